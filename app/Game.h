@@ -1,0 +1,47 @@
+#pragma once
+
+// One game wired together: the scene, the timers, the window, the message box, the sound
+// cues and the rules, with the window's input going to the rules' handlers. The program
+// builds it on real time and SDL channels; tests build it on virtual time and fakes.
+
+#include "race/Race.h"
+#include "screen/Form1.h"
+#include "screen/QtShell.h"
+#include "screen/SceneModel.h"
+#include "screen/TimerClock.h"
+#include "sound/Cues.h"
+
+#include <functional>
+#include <string>
+
+namespace app {
+
+struct GameParts {
+    const screen::TimeSource& time;
+    screen::RandomSource& random;
+    std::array<sound::MultimediaControl*, sound::kCueCount> channels;
+    std::string programFolder;
+    // Runs when the program ends, before the event loops are left.
+    std::function<void()> beforeEnd;
+};
+
+class Game {
+public:
+    explicit Game(const GameParts& parts);
+
+    screen::SceneModel& scene() { return m_scene; }
+    screen::TimerClock& clock() { return m_clock; }
+    screen::Form1& window() { return m_window; }
+    race::Race& race() { return m_race; }
+    sound::CuePlayer& cues() { return m_cues; }
+
+private:
+    screen::SceneModel m_scene;
+    screen::TimerClock m_clock;
+    sound::CuePlayer m_cues;
+    screen::Form1 m_window;
+    screen::QtShell m_shell;
+    race::Race m_race;
+};
+
+} // namespace app

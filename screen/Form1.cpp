@@ -1,0 +1,222 @@
+#include "screen/Form1.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace screen {
+
+namespace {
+
+QColor toQColor(Rgb c)
+{
+    return {c.red, c.green, c.blue};
+}
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+int toPixels(float twips)
+{
+    return static_cast<int>(std::lround(twips / static_cast<float>(kTwipsPerPixel)));
+}
+
+// The Japanese gothic the layout was drawn with, then its free look-alike, then any
+// Japanese sans the system has.
+QFont uiFont(const Font& font)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
+                   QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
+                   QStringLiteral("sans-serif")});
+    f.setPointSizeF(font.points);
+    f.setBold(font.bold);
+    return f;
+}
+
+// A caption wider than its label is narrowed rather than cut: the fallback fonts run a
+// little wider than the one the layout was drawn with.
+QFont fittedFont(QFont font, const QString& text, int width)
+{
+    const int natural = QFontMetrics(font).horizontalAdvance(text);
+    if (natural > width && natural > 0)
+        font.setStretch(std::max(50, 100 * width / natural));
+    return font;
+}
+
+void paintBox(QPainter& p, const QRect& r, Rgb fill)
+{
+    p.fillRect(r, toQColor(fill));
+    p.setPen(toQColor(kWindowTextColour));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+} // namespace
+
+QRect toPixels(const TwipRect& rect)
+{
+    return {toPixels(rect.x), toPixels(rect.y), toPixels(rect.width), toPixels(rect.height)};
+}
+
+Form1::Form1(SceneModel& scene, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , m_scene(scene)
+{
+    setWindowTitle(toQString(kWindowCaption));
+    QPalette field = palette();
+    field.setColor(QPalette::Window, toQColor(kFieldGreen));
+    setPalette(field);
+    setAutoFillBackground(true);
+    // Painting draws every element opaque over the field; Qt need not clear first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
+
+    for (int n = 1; n <= kRunnerCount; ++n)
+        m_pictures[static_cast<std::size_t>(n)] = QImage(QStringLiteral(":/pictures/runner%1.png").arg(n));
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/pictures/icon%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+
+    createWidgets();
+    m_scene.setObserver([this](std::size_t element, const TwipRect& before) { elementChanged(element, before); });
+}
+
+void Form1::createWidgets()
+{
+    m_buttons.assign(kLayout.size(), nullptr);
+    std::vector<std::pair<int, QAbstractButton*>> tabOrder;
+    for (std::size_t i = 0; i < kLayout.size(); ++i) {
+        const Element& e = kLayout[i];
+        QAbstractButton* button = nullptr;
+        if (e.kind == Kind::PushButton) {
+            auto* push = new QPushButton(toQString(e.caption), this);
+            if (e.name == "Command1")
+                connect(push, &QPushButton::clicked, this, &Form1::command1Clicked);
+            else
+                connect(push, &QPushButton::clicked, this, &Form1::command2Clicked);
+            button = push;
+        } else if (e.kind == Kind::OptionButton) {
+            auto* radio = new QRadioButton(toQString(e.caption), this);
+            // Buttons fill with the Button role; the option buttons stand on the field.
+            radio->setAutoFillBackground(true);
+            radio->setBackgroundRole(QPalette::Window);
+            QPalette pal = radio->palette();
+            pal.setColor(QPalette::Window, toQColor(e.fill));
+            radio->setPalette(pal);
+            // Every change of the selected option counts, by mouse or by keyboard; focus
+            // alone selects nothing.
+            const int runner = e.runner;
+            connect(radio, &QRadioButton::toggled, this, [this, runner](bool checked) {
+                if (checked)
+                    emit optionClicked(runner);
+            });
+            button = radio;
+        } else {
+            continue;
+        }
+        button->setObjectName(toQString(e.name));
+        button->setFont(uiFont(e.font));
+        button->setGeometry(toPixels(m_scene.rect(i)));
+        button->setVisible(m_scene.visible(i));
+        m_buttons[i] = button;
+        tabOrder.emplace_back(e.tabIndex, button);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    command(1)->setFocus();
+}
+
+QPushButton* Form1::command(int number) const
+{
+    return static_cast<QPushButton*>(m_buttons[indexOf(number == 1 ? "Command1" : "Command2")]);
+}
+
+QRadioButton* Form1::option(int runner) const
+{
+    return static_cast<QRadioButton*>(m_buttons[optionElement(runner)]);
+}
+
+void Form1::showMaximizedOnScreen()
+{
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
+    showMaximized();
+}
+
+void Form1::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.fillRect(event->rect(), toQColor(kFieldGreen));
+    for (std::size_t i = 0; i < kLayout.size(); ++i) {
+        const Element& e = kLayout[i];
+        if (!m_scene.visible(i) || m_buttons[i])
+            continue;
+        const QRect r = toPixels(m_scene.rect(i));
+        switch (e.kind) {
+        case Kind::Picture:
+            if (r.intersects(event->rect()))
+                p.drawImage(r.topLeft(), m_pictures[static_cast<std::size_t>(e.runner)]);
+            break;
+        case Kind::Rectangle:
+            if (r.intersects(event->rect()))
+                paintBox(p, r, e.fill);
+            break;
+        case Kind::Line:
+            p.setPen(toQColor(e.fore));
+            p.drawLine(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+            break;
+        case Kind::Label:
+            if (!r.intersects(event->rect()))
+                break;
+            paintBox(p, r, e.fill);
+            p.setPen(toQColor(e.fore));
+            p.setFont(fittedFont(uiFont(e.font), toQString(e.caption), r.width() - 2));
+            p.drawText(r, Qt::AlignCenter, toQString(e.caption));
+            break;
+        case Kind::PushButton:
+        case Kind::OptionButton:
+            break;
+        }
+    }
+}
+
+bool Form1::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // Let this frame reach the screen before anyone acts on it.
+        QTimer::singleShot(0, this, &Form1::firstPainted);
+    }
+    return handled;
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    emit closeRequested();
+}
+
+void Form1::elementChanged(std::size_t element, const TwipRect& before)
+{
+    if (QAbstractButton* button = m_buttons[element]) {
+        button->setVisible(m_scene.visible(element));
+        return;
+    }
+    update(toPixels(before).united(toPixels(m_scene.rect(element))));
+}
+
+} // namespace screen

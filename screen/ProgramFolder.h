@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace screen {
+
+// The folder that holds the program file, symlinks resolved, without a trailing separator.
+std::string programFolder();
+
+} // namespace screen

@@ -1,0 +1,54 @@
+#pragma once
+
+// The audio output and the sounds loaded for it, on SDL2_mixer. Opening the device and
+// decoding the files is slow (the soundfont alone takes tens of milliseconds), so the
+// program opens and preloads after its window is first painted; the channels then find
+// everything ready when a cue starts.
+//
+// Nothing here is fatal: with no audio device the mixer plays into SDL's silent dummy
+// output, and a file that cannot be used is reported once on stderr and stays silent.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+struct Mix_Chunk;
+struct _Mix_Music;
+
+namespace sound {
+
+enum class Device { Sequencer, WaveAudio, Unknown };
+
+// Device types and command names compare without regard to case.
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+Device deviceFromType(std::string_view deviceType);
+
+struct LoadedSound {
+    Mix_Chunk* chunk = nullptr;
+    _Mix_Music* music = nullptr;
+};
+
+class Mixer {
+public:
+    Mixer() = default;
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    // Opens the output once; later calls do nothing. False if there is no output at all.
+    bool open();
+
+    // The decoded file, loaded on first use; nullptr if it cannot be played.
+    const LoadedSound* load(Device device, const std::string& path);
+
+    // Silences every channel and closes the output.
+    void close();
+
+private:
+    bool m_opened = false;
+    bool m_ready = false;
+    // Failures are kept too, so each problem is reported once.
+    std::map<std::string, LoadedSound> m_sounds;
+};
+
+} // namespace sound

@@ -1,0 +1,360 @@
+// The rules on virtual time with scripted draws.
+
+#include "support/RaceFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace testing_support;
+using sound::Cue;
+using screen::TimerId;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+constexpr float kLargestDraw = 1.0f - 0x1p-24f;
+
+class RaceTest : public RaceFixture {};
+
+// --- the player's choice -------------------------------------------------------------
+
+struct ChoiceCase {
+    std::vector<int> clicks;
+    int predicted; // 0: nobody
+};
+
+class ChoiceTest : public RaceFixture, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(ChoiceTest, OnlyTheLastChosenRunnerIsPredicted)
+{
+    for (int n : GetParam().clicks)
+        race.optionClick(n);
+    for (int n = 1; n <= screen::kRunnerCount; ++n)
+        EXPECT_EQ(race.pick(n), n == GetParam().predicted ? 1 : 0) << "runner " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, ChoiceTest,
+                         ::testing::Values(ChoiceCase{{}, 0}, ChoiceCase{{3}, 3}, ChoiceCase{{3, 5}, 5},
+                                           ChoiceCase{{5, 5}, 5}, ChoiceCase{{9, 1}, 1},
+                                           ChoiceCase{{1, 2, 3, 4, 5, 6, 7, 8, 9}, 9}));
+
+// --- start and the gate --------------------------------------------------------------
+
+TEST_F(RaceTest, StartHidesItselfAndPlaysTheFanfareThroughItsChannel)
+{
+    race.command1Click();
+    EXPECT_FALSE(startShown());
+    EXPECT_THAT(channel(Cue::Fanfare).calls,
+                ElementsAre("DeviceType=Sequencer", "FileName=/game/SE/fan2.mid", "Wait=False",
+                            "Shareable=False", "Open", "play"));
+    EXPECT_TRUE(clock.enabled(TimerId::Timer4));
+    EXPECT_TRUE(gateShown());
+    EXPECT_TRUE(optionShown(1));
+}
+
+TEST_F(RaceTest, GateOpensOnTheFirstSystemTickNineSecondsAfterStartWhateverThePlayerDoes)
+{
+    // Start a few milliseconds into a system tick, so the due time falls between ticks.
+    advance(100ms);
+    time.advance(3ms);
+    const screen::Nanos clicked = time.now();
+    race.command1Click();
+
+    // The player changes their mind during the fanfare; that counts, and moves nothing.
+    advance(2s);
+    race.optionClick(2);
+    advance(3s);
+    race.optionClick(8);
+
+    const screen::Nanos due = clicked + 9000ms;
+    screen::Nanos firstTick = clock.nextTick();
+    while (firstTick < due)
+        firstTick += screen::TimerClock::kSystemTick;
+
+    runClock(time, clock, firstTick - 1ns);
+    time.set(firstTick - 1ns);
+    clock.poll();
+    EXPECT_TRUE(gateShown());
+    EXPECT_EQ(plays(Cue::Gate), 0);
+
+    time.set(firstTick);
+    clock.poll();
+    EXPECT_EQ(plays(Cue::Gate), 1);
+    EXPECT_EQ(plays(Cue::Hoofbeats), 1);
+    EXPECT_FALSE(clock.enabled(TimerId::Timer4));
+    EXPECT_TRUE(clock.enabled(TimerId::Timer1));
+    for (int k = 0; k < 11; ++k)
+        EXPECT_FALSE(scene.visible(screen::indexOf("Shape6", k))) << "gate bar " << k;
+    for (int n = 1; n <= screen::kRunnerCount; ++n)
+        EXPECT_FALSE(optionShown(n)) << "option " << n;
+    EXPECT_FALSE(startShown());
+    EXPECT_EQ(race.pick(8), 1);
+    EXPECT_EQ(race.pick(2), 0);
+
+    // The gate delay fires once only.
+    advance(20s);
+    EXPECT_EQ(plays(Cue::Gate), 1);
+    EXPECT_EQ(plays(Cue::Fanfare), 1);
+}
+
+TEST_F(RaceTest, NothingMovesAndNothingSoundsBeforeStart)
+{
+    advance(30s);
+    for (int n = 1; n <= screen::kRunnerCount; ++n) {
+        EXPECT_EQ(scene.imageLeft(n), 11160.0f);
+        EXPECT_EQ(race.speed(n), 1.0f) << "the pace rule holds every factor at 1";
+    }
+    for (const auto& c : controls)
+        EXPECT_TRUE(c.calls.empty());
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+// --- movement ------------------------------------------------------------------------
+
+struct StrideCase {
+    float draw;
+    float stride;
+};
+
+class StrideTest : public RaceFixture, public ::testing::WithParamInterface<StrideCase> {};
+
+TEST_P(StrideTest, DrawBecomesAWholeStrideOfFiveToThirtyFiveTwips)
+{
+    race.timer3Tick(); // every factor 1
+    random.setFallback(GetParam().draw);
+    race.timer1Tick();
+    for (int n = 1; n <= screen::kRunnerCount; ++n)
+        EXPECT_EQ(scene.imageLeft(n), 11160.0f - GetParam().stride) << "runner " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, StrideTest,
+                         ::testing::Values(StrideCase{0.0f, 5}, StrideCase{0.5f / 7, 5}, StrideCase{1.5f / 7, 10},
+                                           StrideCase{2.5f / 7, 15}, StrideCase{3.5f / 7, 20},
+                                           StrideCase{4.5f / 7, 25}, StrideCase{5.5f / 7, 30},
+                                           StrideCase{6.5f / 7, 35}, StrideCase{kLargestDraw, 35}));
+
+TEST_F(RaceTest, EachRunnerDrawsItsOwnStrideInLaneOrderScaledByItsFactor)
+{
+    scene.setImageLeft(9, 4000); // past the stretch line
+    random.script({kLargestDraw});    // runner 9's factor: 3
+    race.timer3Tick();
+    ASSERT_EQ(race.speed(9), 3.0f);
+
+    random.script({0.0f, 0.2f, 0.3f, 0.45f, 0.6f, 0.75f, 0.9f, 0.99f, 0.0f});
+    race.timer1Tick();
+    const float expected[] = {11160 - 5, 11160 - 10, 11160 - 15, 11160 - 20, 11160 - 25,
+                              11160 - 30, 11160 - 35, 11160 - 35, 4000 - 3 * 5};
+    for (int n = 1; n <= screen::kRunnerCount; ++n)
+        EXPECT_EQ(scene.imageLeft(n), expected[n - 1]) << "runner " << n;
+}
+
+TEST_F(RaceTest, AnUnsetFactorMovesNobody)
+{
+    race.timer1Tick();
+    for (int n = 1; n <= screen::kRunnerCount; ++n)
+        EXPECT_EQ(scene.imageLeft(n), 11160.0f);
+}
+
+// --- pace ----------------------------------------------------------------------------
+
+struct PaceCase {
+    float left;
+    float draw;
+    float factor;
+    bool past;
+};
+
+class PaceTest : public RaceFixture, public ::testing::WithParamInterface<PaceCase> {};
+
+TEST_P(PaceTest, PastTheStretchLineTheFactorIsRedrawnTheFieldQuickensAndTheCrowdCheers)
+{
+    const PaceCase& c = GetParam();
+    scene.setImageLeft(4, c.left);
+    random.setFallback(c.draw);
+    race.timer3Tick();
+    EXPECT_EQ(race.speed(4), c.factor);
+    EXPECT_EQ(clock.interval(TimerId::Timer1), c.past ? 1 : 10);
+    EXPECT_EQ(plays(Cue::Cheer), c.past ? 1 : 0);
+    EXPECT_EQ(race.cheered(), c.past ? 1 : 0);
+    EXPECT_EQ(race.speed(5), 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PaceTest,
+                         ::testing::Values(PaceCase{4320, 0.9f, 1, false}, PaceCase{4325, 0.9f, 1, false},
+                                           PaceCase{4315, 0.0f, 1, true}, PaceCase{4315, 0.5f, 2, true},
+                                           PaceCase{4315, kLargestDraw, 3, true}, PaceCase{-50, 0.4f, 2, true}));
+
+TEST_F(RaceTest, TheCheerStartsOnceHoweverManyRunnersPassTheLine)
+{
+    scene.setImageLeft(2, 4300);
+    scene.setImageLeft(6, 4200);
+    race.timer3Tick();
+    EXPECT_EQ(plays(Cue::Cheer), 1);
+    placeAll(3000);
+    for (int i = 0; i < 5; ++i)
+        race.timer3Tick();
+    EXPECT_EQ(plays(Cue::Cheer), 1);
+    EXPECT_THAT(channel(Cue::Cheer).calls,
+                ElementsAre("DeviceType=waveaudio", "FileName=/game/SE/kansei.wav", "Wait=False",
+                            "Shareable=False", "Open", "play"));
+}
+
+TEST_F(RaceTest, TheFactorIsRedrawnOnEveryPaceTick)
+{
+    scene.setImageLeft(1, 4000);
+    random.script({0.0f, 0.5f, 0.9f, 0.1f});
+    std::vector<float> factors;
+    for (int i = 0; i < 4; ++i) {
+        race.timer3Tick();
+        factors.push_back(race.speed(1));
+    }
+    EXPECT_THAT(factors, ElementsAre(1, 2, 3, 1));
+}
+
+// --- the finish ----------------------------------------------------------------------
+
+struct FinishCase {
+    int chosen; // 0: no choice made
+    int winner;
+    float left;
+    std::vector<std::string> messages;
+};
+
+class FinishTest : public RaceFixture, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(FinishTest, TheFirstNoseAcrossTheLineIsAnnouncedAndThePickJudged)
+{
+    const FinishCase& c = GetParam();
+    if (c.chosen)
+        race.optionClick(c.chosen);
+    race.command1Click();
+    race.timer4Tick();
+    placeAll(2000);
+    scene.setImageLeft(c.winner, c.left);
+    race.timer2Tick();
+
+    EXPECT_THAT(shell.messages, ElementsAreArray(c.messages));
+    const bool finished = !c.messages.empty();
+    EXPECT_EQ(quitShown(), finished);
+    EXPECT_EQ(clock.enabled(TimerId::Timer1), !finished);
+    EXPECT_EQ(clock.enabled(TimerId::Timer2), !finished);
+    EXPECT_EQ(stops(Cue::Hoofbeats), finished ? 1 : 0);
+    EXPECT_EQ(stops(Cue::Cheer), finished ? 1 : 0);
+    if (finished)
+        EXPECT_EQ(race.pick(c.winner), c.chosen == c.winner ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Finishes, FinishTest,
+    ::testing::Values(FinishCase{7, 7, 720, {}}, FinishCase{7, 7, 715, {"一着は７番でした。", "予想的中！"}},
+                      FinishCase{3, 7, 715, {"一着は７番でした。", "予想はずれ"}},
+                      FinishCase{0, 7, 715, {"一着は７番でした。", "予想はずれ"}},
+                      FinishCase{1, 1, 0, {"一着は１番でした。", "予想的中！"}},
+                      FinishCase{9, 9, -100, {"一着は９番でした。", "予想的中！"}},
+                      FinishCase{5, 2, 700, {"一着は２番でした。", "予想はずれ"}}));
+
+TEST_F(RaceTest, ADeadHeatAnnouncesEachWinnerInLaneOrderWithItsOwnVerdict)
+{
+    race.optionClick(5);
+    race.command1Click();
+    race.timer4Tick();
+    placeAll(2000);
+    scene.setImageLeft(5, 700);
+    scene.setImageLeft(2, 710);
+    std::vector<bool> quitShownAt;
+    shell.whileOpen = [&](const std::string&) { quitShownAt.push_back(quitShown()); };
+
+    race.timer2Tick();
+
+    EXPECT_THAT(shell.messages, ElementsAre("一着は２番でした。", "予想はずれ", "一着は５番でした。", "予想的中！"));
+    EXPECT_THAT(quitShownAt, ElementsAre(false, false, true, true));
+    EXPECT_EQ(stops(Cue::Hoofbeats), 2);
+    EXPECT_EQ(stops(Cue::Cheer), 2);
+}
+
+TEST_F(RaceTest, WhileTheWinnerIsShownTheFinishCheckWaitsAndThePaceRuleMovesNobody)
+{
+    race.command1Click();
+    advance(9100ms);
+    placeAll(3000);
+    scene.setImageLeft(4, 710);
+    int paceDrawsWhileOpen = 0;
+    bool movedWhileOpen = false;
+    shell.whileOpen = [&](const std::string& text) {
+        if (text != race::kWinnerMessages[4])
+            return;
+        std::array<float, 10> shown{};
+        for (int n = 1; n <= screen::kRunnerCount; ++n)
+            shown[n] = scene.imageLeft(n);
+        const int before = random.draws;
+        advance(2s); // the player reads the message
+        paceDrawsWhileOpen = random.draws - before;
+        for (int n = 1; n <= screen::kRunnerCount; ++n)
+            movedWhileOpen = movedWhileOpen || scene.imageLeft(n) != shown[n];
+    };
+
+    advance(100ms);
+
+    EXPECT_THAT(shell.messages, ElementsAre("一着は４番でした。", "予想はずれ"));
+    // Nine runners past the stretch line redraw their factors on each of the 128 pace
+    // ticks meanwhile.
+    EXPECT_EQ(paceDrawsWhileOpen, 9 * 128);
+    EXPECT_FALSE(movedWhileOpen);
+}
+
+TEST_F(RaceTest, AfterTheFinishThePaceRuleRunsOnButNothingMovesAgain)
+{
+    race.command1Click();
+    advance(9100ms);
+    placeAll(1000);
+    scene.setImageLeft(3, 600);
+    advance(100ms);
+    ASSERT_TRUE(quitShown());
+    std::array<float, 10> stopped{};
+    for (int n = 1; n <= screen::kRunnerCount; ++n)
+        stopped[n] = scene.imageLeft(n);
+
+    advance(10s);
+
+    EXPECT_EQ(clock.interval(TimerId::Timer1), 1);
+    EXPECT_FALSE(clock.enabled(TimerId::Timer1));
+    EXPECT_EQ(shell.messages.size(), 2u);
+    for (int n = 1; n <= screen::kRunnerCount; ++n)
+        EXPECT_EQ(scene.imageLeft(n), stopped[n]) << "runner " << n;
+}
+
+TEST_F(RaceTest, QuitEndsTheProgram)
+{
+    race.command2Click();
+    EXPECT_EQ(shell.ends, 1);
+}
+
+// --- whole races ---------------------------------------------------------------------
+
+TEST_F(RaceTest, ARealRaceRunsFromGateToAWinnerWhoIsPastTheLine)
+{
+    screen::ClockSeededRandom real([this] { return static_cast<std::uint64_t>(time.now().count()); }, 42);
+    // Takes the clock's ticks over from the fixture's scripted race.
+    race::Race realRace({scene, clock, real, shell, cues});
+    realRace.optionClick(6);
+    realRace.command1Click();
+    runClock(time, clock, time.now() + 60s, [&] { return quitShown(); });
+
+    ASSERT_TRUE(quitShown());
+    ASSERT_GE(shell.messages.size(), 2u);
+    ASSERT_EQ(shell.messages.size() % 2, 0u);
+    int first = 0;
+    for (int n = 1; n <= screen::kRunnerCount; ++n) {
+        if (shell.messages[0] == race::kWinnerMessages[n])
+            first = n;
+    }
+    ASSERT_NE(first, 0);
+    EXPECT_LT(scene.imageLeft(first), 720.0f);
+    EXPECT_EQ(shell.messages[1], first == 6 ? "予想的中！" : "予想はずれ");
+    EXPECT_EQ(plays(Cue::Cheer), 1);
+    EXPECT_EQ(plays(Cue::Hoofbeats), 1);
+}
+
+} // namespace

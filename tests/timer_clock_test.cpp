@@ -1,0 +1,200 @@
+// The system-tick clock that serves the four timers.
+
+#include "screen/TimerClock.h"
+#include "support/VirtualTime.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using screen::Nanos;
+using screen::TimerClock;
+using screen::TimerId;
+using testing_support::VirtualTime;
+using testing_support::runClock;
+using ::testing::ElementsAre;
+
+constexpr Nanos kTick = TimerClock::kSystemTick;
+
+class TimerClockTest : public ::testing::Test {
+protected:
+    VirtualTime time;
+    TimerClock clock{time};
+    std::array<int, 4> ticks{};
+    std::vector<std::string> order;
+
+    TimerClockTest()
+    {
+        for (int i = 0; i < 4; ++i) {
+            clock.setHandler(static_cast<TimerId>(i), [this, i] {
+                ++ticks[i];
+                order.push_back("Timer" + std::to_string(i + 1));
+            });
+        }
+    }
+
+    void enable(TimerId t, int interval)
+    {
+        clock.setInterval(t, interval);
+        clock.setEnabled(t, true);
+    }
+
+    int count(TimerId t) const { return ticks[static_cast<std::size_t>(t)]; }
+
+    // The time of system tick k.
+    Nanos tickTime(long long k) const { return Nanos(1s) + k * kTick; }
+};
+
+TEST_F(TimerClockTest, ShortTimersTickOncePerSystemTickSixtyFourTimesASecond)
+{
+    enable(TimerId::Timer1, 1);
+    enable(TimerId::Timer2, 10);
+    enable(TimerId::Timer3, 15);
+    runClock(time, clock, time.now() + 1s);
+    EXPECT_EQ(count(TimerId::Timer1), 64);
+    EXPECT_EQ(count(TimerId::Timer2), 64);
+    EXPECT_EQ(count(TimerId::Timer3), 64);
+}
+
+TEST_F(TimerClockTest, ATimerLongerThanATickTicksOnTheFirstSystemTickItsIntervalHasPassed)
+{
+    enable(TimerId::Timer1, 20); // two system ticks per tick: 15.625 < 20 <= 31.25
+    runClock(time, clock, time.now() + 1s);
+    EXPECT_EQ(count(TimerId::Timer1), 32);
+}
+
+struct PhaseCase {
+    Nanos enabledAfterTick;
+    long long firesOnTick;
+};
+
+class DelayTest : public TimerClockTest, public ::testing::WithParamInterface<PhaseCase> {};
+
+// 9000 ms is exactly 576 system ticks.
+TEST_P(DelayTest, TheGateDelayFiresOnTheFirstSystemTickAtOrAfterItIsDue)
+{
+    time.set(tickTime(10) + GetParam().enabledAfterTick);
+    clock.poll();
+    enable(TimerId::Timer4, 9000);
+    const long long expected = GetParam().firesOnTick;
+    runClock(time, clock, tickTime(expected) - 1ns);
+    EXPECT_EQ(count(TimerId::Timer4), 0);
+    time.set(tickTime(expected));
+    clock.poll();
+    EXPECT_EQ(count(TimerId::Timer4), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, DelayTest,
+                         ::testing::Values(PhaseCase{0ns, 10 + 576}, PhaseCase{1ns, 10 + 577},
+                                           PhaseCase{3ms, 10 + 577}, PhaseCase{15ms, 10 + 577}));
+
+TEST_F(TimerClockTest, TimersDueOnOneSystemTickTickInTheirFixedOrder)
+{
+    for (TimerId t : {TimerId::Timer4, TimerId::Timer2, TimerId::Timer3, TimerId::Timer1})
+        enable(t, 1);
+    time.set(tickTime(1));
+    clock.poll();
+    EXPECT_THAT(order, ElementsAre("Timer1", "Timer2", "Timer3", "Timer4"));
+}
+
+TEST_F(TimerClockTest, MissedSystemTicksAreNotReplayed)
+{
+    enable(TimerId::Timer1, 1);
+    time.set(tickTime(1));
+    clock.poll();
+    time.set(tickTime(40) + 1ms); // a busy machine
+    clock.poll();
+    clock.poll();
+    EXPECT_EQ(count(TimerId::Timer1), 2);
+    EXPECT_EQ(clock.nextTick(), tickTime(41));
+}
+
+TEST_F(TimerClockTest, WritingTheIntervalNeverEnablesATimer)
+{
+    clock.setInterval(TimerId::Timer1, 10);
+    runClock(time, clock, time.now() + 100ms);
+    clock.setInterval(TimerId::Timer1, 1);
+    runClock(time, clock, time.now() + 100ms);
+    EXPECT_EQ(count(TimerId::Timer1), 0);
+    EXPECT_FALSE(clock.enabled(TimerId::Timer1));
+}
+
+TEST_F(TimerClockTest, RewritingTheSameIntervalLeavesTheCountUndisturbedAndANewOneRestartsIt)
+{
+    enable(TimerId::Timer3, 100);
+    enable(TimerId::Timer4, 100);
+    // Both are due at 100 ms; only Timer4's interval really changes halfway.
+    runClock(time, clock, time.now() + 50ms);
+    clock.setInterval(TimerId::Timer3, 100);
+    clock.setInterval(TimerId::Timer4, 99);
+    clock.setInterval(TimerId::Timer4, 100);
+    runClock(time, clock, time.now() + 60ms);
+    EXPECT_EQ(count(TimerId::Timer3), 1);
+    EXPECT_EQ(count(TimerId::Timer4), 0);
+    runClock(time, clock, time.now() + 50ms);
+    EXPECT_EQ(count(TimerId::Timer4), 1);
+}
+
+TEST_F(TimerClockTest, ADisabledTimerStopsTicking)
+{
+    enable(TimerId::Timer2, 1);
+    runClock(time, clock, time.now() + 100ms);
+    const int before = count(TimerId::Timer2);
+    clock.setEnabled(TimerId::Timer2, false);
+    runClock(time, clock, time.now() + 100ms);
+    EXPECT_EQ(count(TimerId::Timer2), before);
+}
+
+TEST_F(TimerClockTest, SystemTicksStayOnTheirAbsoluteTimesWithoutDrift)
+{
+    std::vector<Nanos> due;
+    // Poll late by an uneven amount each time, as a real event loop would.
+    for (int i = 0; i < 640; ++i) {
+        const Nanos next = clock.nextTick();
+        due.push_back(next);
+        time.set(next + Nanos((i * 7919) % 3'000'000));
+        clock.poll();
+    }
+    for (std::size_t i = 0; i < due.size(); ++i)
+        ASSERT_EQ(due[i], tickTime(static_cast<long long>(i) + 1)) << "tick " << i;
+}
+
+// A handler that waits in a message box: the box's event loop goes on polling the clock.
+TEST_F(TimerClockTest, AHandlerWaitingInAMessageBoxIsNotStartedAgainWhileTheOthersTick)
+{
+    int entered = 0;
+    int depth = 0;
+    int maxDepth = 0;
+    int timer3DuringWait = 0;
+    clock.setHandler(TimerId::Timer2, [&] {
+        ++entered;
+        maxDepth = std::max(maxDepth, ++depth);
+        if (entered == 1) {
+            const int before = count(TimerId::Timer3);
+            runClock(time, clock, time.now() + 500ms);
+            timer3DuringWait = count(TimerId::Timer3) - before;
+        }
+        --depth;
+    });
+    enable(TimerId::Timer2, 1);
+    enable(TimerId::Timer3, 1);
+    time.set(tickTime(1));
+    clock.poll();
+
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(timer3DuringWait, 32);
+    // Timer2 ticked only once: the ticks that fell due while it waited found it busy.
+    EXPECT_EQ(entered, 1);
+    // The tick that opened the box is stale when it returns: Timer3 does not tick for it
+    // on top of the 32 ticks it had meanwhile.
+    EXPECT_EQ(count(TimerId::Timer3), 32);
+
+    runClock(time, clock, time.now() + 20ms);
+    EXPECT_EQ(entered, 2);
+}
+
+} // namespace
