@@ -1,0 +1,191 @@
+// The whole game in its Qt window on the offscreen platform, on virtual time: clicked
+// through a race as a player would, message boxes answered, pixels read back.
+
+#include "app/Game.h"
+#include "support/Fakes.h"
+#include "support/VirtualTime.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "widget_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+QColor pixel(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y);
+}
+
+// Answers every message box with OK as soon as it is shown, noting its caption and text.
+class MessageBoxAnswerer {
+public:
+    MessageBoxAnswerer()
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts.push_back(box->text().toStdString());
+            titles.push_back(box->windowTitle().toStdString());
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_timer.start();
+    }
+
+    std::vector<std::string> texts;
+    std::vector<std::string> titles;
+
+private:
+    QTimer m_timer;
+};
+
+class WidgetTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { application(); }
+
+    VirtualTime time;
+    screen::ClockSeededRandom random{[this] { return static_cast<std::uint64_t>(time.now().count()); }, 7};
+    std::array<RecordingControl, sound::kCueCount> controls;
+    int ended = 0;
+    app::Game game{{time, random, {&controls[0], &controls[1], &controls[2], &controls[3]}, "/game",
+                    [this] { ++ended; }}};
+    screen::Form1& window = game.window();
+
+    void SetUp() override
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    void runUntilFinished()
+    {
+        runClock(time, game.clock(), time.now() + 60s, [this] {
+            QCoreApplication::processEvents();
+            return window.command(2)->isVisible();
+        });
+    }
+};
+
+TEST_F(WidgetTest, AtLaunchStartHasTheFocusAndNoOptionIsSelected)
+{
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Form1"));
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(QApplication::focusWidget(), window.command(1));
+    EXPECT_EQ(window.command(1)->text(), QStringLiteral("スタート"));
+    EXPECT_FALSE(window.command(2)->isVisible());
+    for (int n = 1; n <= screen::kRunnerCount; ++n) {
+        EXPECT_FALSE(window.option(n)->isChecked()) << "option " << n;
+        EXPECT_EQ(window.option(n)->geometry(), QRect(680, 80 + 40 * (n - 1), 49, 33)) << "option " << n;
+    }
+}
+
+TEST_F(WidgetTest, TheSceneIsPaintedWhereTheLayoutPutsIt)
+{
+    // Larger than the layout: the rest is plain field, nothing is scaled.
+    window.resize(1200, 900);
+    const QImage shot = window.grab().toImage();
+    struct Probe {
+        int x, y;
+        QColor colour;
+        const char* what;
+    };
+    const Probe probes[] = {
+        {300, 300, QColor(0, 255, 0), "field"},
+        {48, 300, QColor(255, 0, 0), "finish line"},
+        {288, 300, QColor(0, 255, 0), "the stretch line is never painted"},
+        {400, 48, QColor(255, 255, 255), "upper rail"},
+        {400, 40, QColor(0, 0, 0), "upper rail's border"},
+        {44, 62, QColor(255, 255, 255), "first post"},
+        {760, 76, QColor(192, 192, 192), "top gate bar"},
+        {740, 300, QColor(192, 192, 192), "the gate's front bar"},
+        {1000, 700, QColor(0, 255, 0), "beyond the layout"},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(pixel(shot, p.x, p.y), p.colour) << p.what;
+}
+
+TEST_F(WidgetTest, TheFinishLineStaysVisibleAcrossARunnerPassingUnderIt)
+{
+    game.scene().setImageLeft(5, 700);
+    const QImage shot = window.grab().toImage();
+    EXPECT_EQ(pixel(shot, 48, 320), QColor(255, 0, 0));
+}
+
+TEST_F(WidgetTest, FocusAloneSelectsNothingButEveryChangeOfSelectionCounts)
+{
+    window.option(3)->setFocus();
+    EXPECT_EQ(game.race().pick(3), 0);
+    QTest::mouseClick(window.option(3), Qt::LeftButton);
+    EXPECT_EQ(game.race().pick(3), 1);
+    QTest::keyClick(window.option(3), Qt::Key_Down);
+    EXPECT_TRUE(window.option(4)->isChecked());
+    EXPECT_EQ(game.race().pick(4), 1);
+    EXPECT_EQ(game.race().pick(3), 0);
+}
+
+TEST_F(WidgetTest, AWholeRaceClickedThroughAnnouncesTheWinnerAndTheVerdictThenQuitEnds)
+{
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(window.option(6), Qt::LeftButton);
+    QTest::mouseClick(window.command(1), Qt::LeftButton);
+    EXPECT_FALSE(window.command(1)->isVisible());
+    EXPECT_EQ(controls[0].count("play"), 1);
+    // The focus left the hidden button; that alone must not change the pick.
+    EXPECT_EQ(game.race().pick(6), 1);
+
+    runClock(time, game.clock(), time.now() + 9100ms);
+    const QImage open = window.grab().toImage();
+    EXPECT_EQ(pixel(open, 760, 76), QColor(0, 255, 0)) << "gate bar gone";
+    for (int n = 1; n <= screen::kRunnerCount; ++n)
+        EXPECT_FALSE(window.option(n)->isVisible()) << "option " << n;
+
+    runUntilFinished();
+
+    ASSERT_TRUE(window.command(2)->isVisible());
+    ASSERT_EQ(answerer.texts.size(), 2u);
+    int winner = 0;
+    for (int n = 1; n <= screen::kRunnerCount; ++n) {
+        if (answerer.texts[0] == race::kWinnerMessages[n])
+            winner = n;
+    }
+    ASSERT_NE(winner, 0) << answerer.texts[0];
+    EXPECT_EQ(answerer.texts[1], winner == 6 ? "予想的中！" : "予想はずれ");
+    EXPECT_THAT(answerer.titles, ::testing::Each(std::string("競馬予想")));
+    EXPECT_EQ(window.command(2)->text(), QStringLiteral("終了"));
+
+    QTest::mouseClick(window.command(2), Qt::LeftButton);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(WidgetTest, TheCloseBoxEndsTheProgramDuringTheFanfare)
+{
+    QTest::mouseClick(window.command(1), Qt::LeftButton);
+    runClock(time, game.clock(), time.now() + 2s);
+    window.close();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(controls[1].count("play"), 0) << "the gate never opened";
+}
+
+} // namespace
