@@ -1,0 +1,141 @@
+// The SDL2_mixer channels on SDL's silent dummy output: files that cannot be played are
+// reported once and leave the game running; stopping what never played does nothing.
+
+#include "sound/Mixer.h"
+#include "sound/SdlMixerControl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BadFile {
+    const char* name;
+    const char* deviceType;
+    const char* reason;
+    void (*make)(const fs::path&);
+};
+
+void writeBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string randomBytes(std::size_t n)
+{
+    std::mt19937 gen(1);
+    std::string s(n, '\0');
+    for (char& c : s)
+        c = static_cast<char>(gen());
+    return s;
+}
+
+// A WAV header that promises far more data than follows.
+std::string truncatedWav()
+{
+    std::string s = "RIFF";
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto put16 = [&](std::uint16_t v) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>(v >> 8);
+    };
+    put32(36 + 88200);
+    s += "WAVEfmt ";
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(44100);
+    put32(88200);
+    put16(2);
+    put16(16);
+    s += "data";
+    put32(88200);
+    s += std::string(100, '\0');
+    return s;
+}
+
+class MixerTest : public ::testing::TestWithParam<BadFile> {
+protected:
+    static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+
+    fs::path folder = fs::temp_directory_path() / ("horserace-mixer-" + std::to_string(::getpid()));
+    sound::Mixer mixer;
+
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { fs::remove_all(folder); }
+};
+
+TEST_P(MixerTest, AFileThatCannotBePlayedIsReportedOnceAndStaysSilent)
+{
+    const BadFile& bad = GetParam();
+    const fs::path path = folder / bad.name;
+    bad.make(path);
+    sound::SdlMixerControl control(mixer, 1, 32);
+
+    testing::internal::CaptureStderr();
+    control.preload(bad.deviceType, path.string());
+    for (int i = 0; i < 2; ++i) {
+        control.setDeviceType(bad.deviceType);
+        control.setFileName(path.string());
+        control.command("Open");
+        control.command("play");
+        control.command("stop");
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    const std::string line = "horserace: " + path.string() + ": " + bad.reason + "\n";
+    EXPECT_EQ(err, line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MixerTest,
+    ::testing::Values(
+        BadFile{"missing.wav", "waveaudio", "no such file", [](const fs::path&) {}},
+        BadFile{"empty.wav", "waveaudio", "empty file", [](const fs::path& p) { writeBytes(p, ""); }},
+        BadFile{"folder.wav", "waveaudio", "not a regular file", [](const fs::path& p) { fs::create_directory(p); }},
+        BadFile{"noise.wav", "waveaudio", "Unrecognized audio format",
+                [](const fs::path& p) { writeBytes(p, randomBytes(4096)); }},
+        BadFile{"missing.mid", "Sequencer", "no such file", [](const fs::path&) {}},
+        BadFile{"noise.mid", "Sequencer", "not a standard MIDI file",
+                [](const fs::path& p) { writeBytes(p, randomBytes(4096)); }},
+        BadFile{"short.mid", "Sequencer", "too short to be a MIDI file",
+                [](const fs::path& p) { writeBytes(p, "MThd"); }}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        std::replace(n.begin(), n.end(), '.', '_');
+        return n;
+    });
+
+TEST_F(MixerTest, ATruncatedWaveStillPlaysAndStopsQuietly)
+{
+    const fs::path path = folder / "truncated.wav";
+    writeBytes(path, truncatedWav());
+    sound::SdlMixerControl control(mixer, 2, 32);
+    testing::internal::CaptureStderr();
+    control.setDeviceType("waveaudio");
+    control.setFileName(path.string());
+    control.command("open");
+    control.command("PLAY");
+    control.command("Stop");
+    control.command("stop");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(MixerTest, StopOnAChannelThatNeverPlayedDoesNothing)
+{
+    sound::SdlMixerControl control(mixer, 3, 32);
+    testing::internal::CaptureStderr();
+    control.command("stop");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// The runner and icon pictures as the game gets them: from the resources linked in through
+// horserace_pictures. Colour rules come from the art's own recipe (head-gear colours).
+
+#include "ArtSource.h"
+#include "RunnerPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QSet>
+
+using namespace horserace::pictures;
+
+namespace {
+
+constexpr QRgb kFieldGreen = qRgb(0, 255, 0);
+constexpr QRgb kClothBlue = qRgb(0x1c, 0x2c, 0x8c);
+constexpr QRgb kNumberYellow = qRgb(0xff, 0xe0, 0x00);
+
+const ArtSource& art()
+{
+    static const ArtSource source = ArtSource::load(QStringLiteral(HORSERACE_ART_DIR));
+    return source;
+}
+
+QImage loadPicture(const QString& path)
+{
+    QImage image(path);
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+bool isOpaque(const QString& path)
+{
+    const QImage argb = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(argb.pixel(x, y)) != 255)
+                return false;
+    return !argb.isNull();
+}
+
+// A blend of the field with anything else: clearly green, yet not the field itself.
+bool isNearGreen(QRgb colour)
+{
+    const int r = qRed(colour), g = qGreen(colour), b = qBlue(colour);
+    return colour != kFieldGreen && g >= 100 && g > r + 50 && g > b + 50;
+}
+
+int count(const QImage& image, const QSet<QRgb>& colours)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += colours.contains(image.pixel(x, y) | 0xff000000u) ? 1 : 0;
+    return n;
+}
+
+QSet<QRgb> gearColours(int number)
+{
+    QSet<QRgb> colours;
+    for (QRgb colour : art().runner(number).gearColours)
+        colours.insert(colour | 0xff000000u);
+    return colours;
+}
+
+QList<QPoint> borderPixels(const QImage& image)
+{
+    QList<QPoint> points;
+    for (int x = 0; x < image.width(); ++x)
+        points << QPoint(x, 0) << QPoint(x, image.height() - 1);
+    for (int y = 1; y + 1 < image.height(); ++y)
+        points << QPoint(0, y) << QPoint(image.width() - 1, y);
+    return points;
+}
+
+// Checks every picture shares: the field green frames it and nothing is blended into it.
+void expectOnTheField(const QImage& image)
+{
+    for (const QPoint& p : borderPixels(image))
+        ASSERT_EQ(image.pixel(p), kFieldGreen) << "border pixel " << p.x() << "," << p.y();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_FALSE(isNearGreen(image.pixel(x, y))) << "blended pixel at " << x << "," << y;
+}
+
+class RunnerPicture : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(RunnerPicture, IsAnOpaqueFiftyByThirtyNineOnTheField)
+{
+    const QImage image = loadPicture(runnerPath(GetParam()));
+    ASSERT_FALSE(image.isNull()) << qPrintable(runnerPath(GetParam()));
+    EXPECT_EQ(image.size(), QSize(kRunnerWidth, kRunnerHeight));
+    EXPECT_TRUE(isOpaque(runnerPath(GetParam())));
+    expectOnTheField(image);
+}
+
+TEST_P(RunnerPicture, WearsTheBlueClothWithAYellowNumber)
+{
+    const QImage image = loadPicture(runnerPath(GetParam()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(count(image, {kClothBlue}), 30);
+    // The yellow is the digit and nothing else: it sits inside the glyph box on the cloth.
+    const QRect glyph(art().numberAt(), art().glyphSize());
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == kNumberYellow)
+                ++(glyph.contains(x, y) ? inside : outside);
+    EXPECT_GE(inside, 10);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_P(RunnerPicture, WearsBridleUpToFourAndHoodFromFive)
+{
+    const int number = GetParam();
+    const QImage image = loadPicture(runnerPath(number));
+    ASSERT_FALSE(image.isNull());
+    const HeadGear expected = number <= 4 ? HeadGear::Bridle : HeadGear::Hood;
+    EXPECT_EQ(art().runner(number).gear, expected);
+
+    // Gear pixels are on the front of the horse, never on the body behind the saddle cloth.
+    const QSet<QRgb> gear = gearColours(number);
+    int pixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (gear.contains(image.pixel(x, y))) {
+                ++pixels;
+                EXPECT_LT(x, art().numberAt().x()) << "gear pixel at " << x << "," << y;
+            }
+    // A bridle is thin straps and reins; a hood is cloth over most of the head.
+    if (expected == HeadGear::Bridle) {
+        EXPECT_GE(pixels, 12);
+        EXPECT_LE(pixels, 40);
+    } else {
+        EXPECT_GE(pixels, 35);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllRunners, RunnerPicture, testing::Range(1, kRunnerCount + 1));
+
+TEST(RunnerPictures, EachRunnerDiffersBeyondItsNumber)
+{
+    QList<QImage> images;
+    for (int number = 1; number <= kRunnerCount; ++number)
+        images.append(loadPicture(runnerPath(number)));
+    const QRect glyph(art().numberAt(), art().glyphSize());
+    for (int a = 0; a < kRunnerCount; ++a) {
+        for (int b = a + 1; b < kRunnerCount; ++b) {
+            int differing = 0;
+            for (int y = 0; y < kRunnerHeight; ++y)
+                for (int x = 0; x < kRunnerWidth; ++x)
+                    if (!glyph.contains(x, y) && images[a].pixel(x, y) != images[b].pixel(x, y))
+                        ++differing;
+            EXPECT_GE(differing, 20) << "runners " << a + 1 << " and " << b + 1;
+        }
+    }
+}
+
+TEST(RunnerPictures, EveryCoatIsShadedWithAtLeastThreeTones)
+{
+    for (int number = 1; number <= kRunnerCount; ++number) {
+        const Palette palette = art().palette(number);
+        const QImage image = loadPicture(runnerPath(number));
+        for (char tone : {'1', '2', '3'})
+            EXPECT_GE(count(image, {palette.value(tone) | 0xff000000u}), 15)
+                << "runner " << number << " tone " << tone;
+        const QSet<QRgb> tones{palette.value('1'), palette.value('2'), palette.value('3')};
+        EXPECT_EQ(tones.size(), 3) << "runner " << number;
+    }
+}
+
+class IconPicture : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(IconPicture, IsASquareOfItsSizeOnTheField)
+{
+    const int size = GetParam();
+    const QImage image = loadPicture(iconPath(size));
+    ASSERT_FALSE(image.isNull()) << qPrintable(iconPath(size));
+    EXPECT_EQ(image.size(), QSize(size, size));
+    EXPECT_TRUE(isOpaque(iconPath(size)));
+    expectOnTheField(image);
+    // It is runner 1: its bridle shows.
+    EXPECT_GT(count(image, gearColours(1)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSizes, IconPicture, testing::ValuesIn(kIconSizes));
+
+} // namespace

@@ -1,0 +1,50 @@
+// Independent readers for the generated WAV and MIDI files, strict about their structure,
+// so the tests do not trust the writers they are checking.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WavData
+{
+    int format = 0;
+    int channels = 0;
+    int sampleRate = 0;
+    int bitsPerSample = 0;
+    std::vector<std::vector<double>> channelSamples; // per channel, in [-1, 1)
+    std::string error;                               // empty when the file is well formed
+
+    std::size_t frames() const { return channelSamples.empty() ? 0 : channelSamples.front().size(); }
+    double seconds() const { return sampleRate > 0 ? static_cast<double>(frames()) / sampleRate : 0.0; }
+};
+
+WavData readWav(const std::string& path);
+
+struct MidiNote
+{
+    int track;
+    int channel;
+    int key;
+    std::uint32_t onTick;
+};
+
+struct MidiData
+{
+    int format = -1;
+    int declaredTracks = 0;
+    int ticksPerBeat = 0;
+    int trackChunks = 0;
+    std::uint32_t endTick = 0; // the latest end-of-track
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> tempos; // tick, microseconds per beat
+    std::vector<int> programs;
+    std::vector<MidiNote> notes;
+    std::vector<MidiNote> hangingNotes; // note-ons never released before end-of-track
+    std::string error;
+
+    double secondsAt(std::uint32_t tick) const;
+};
+
+MidiData readMidi(const std::string& path);
+
+std::vector<std::uint8_t> readBytes(const std::string& path);
