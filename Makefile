@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test clean
+.PHONY: deps configure build run test bench clean
 
 deps:
 	scripts/install-deps
@@ -20,6 +20,9 @@ run: build
 
 test: build
 	scripts/run-tests $(BUILD)
+
+bench: build
+	$(BUILD)/tools/bench/horserace_race_stats 2000
 
 clean:
 	rm -rf $(BUILD)

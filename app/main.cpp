@@ -13,6 +13,8 @@
 
 int main(int argc, char** argv)
 {
+    // Whole device pixel ratios only, so the pixel art is scaled by whole factors.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("horserace"));
 
@@ -34,7 +36,7 @@ int main(int argc, char** argv)
     QObject::connect(&game.window(), &screen::Form1::firstPainted, &game.window(), [&] {
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const auto cue = static_cast<sound::Cue>(i);
-            controls[i]->preload(sound::spec(cue).deviceType, game.cues().fileName(cue));
+            controls[i]->preload(sound::setup(cue).deviceType, game.cues().fileName(cue));
         }
     });
 

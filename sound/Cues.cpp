@@ -23,7 +23,7 @@ CuePlayer::CuePlayer(std::string programFolder, const std::array<MultimediaContr
 void CuePlayer::play(Cue cue)
 {
     MultimediaControl& c = channel(cue);
-    c.setDeviceType(spec(cue).deviceType);
+    c.setDeviceType(setup(cue).deviceType);
     c.setFileName(fileName(cue));
     c.setWait(false);
     c.setShareable(false);
@@ -33,7 +33,7 @@ void CuePlayer::play(Cue cue)
 
 std::string CuePlayer::fileName(Cue cue) const
 {
-    return resolveFileText(m_programFolder, spec(cue).fileText);
+    return resolveFileText(m_programFolder, setup(cue).fileText);
 }
 
 void CuePlayer::stop(Cue cue)

@@ -14,7 +14,7 @@ namespace sound {
 enum class Cue { Fanfare, Gate, Hoofbeats, Cheer };
 constexpr int kCueCount = 4;
 
-struct CueSpec {
+struct CueSetup {
     std::string_view deviceType;
     // Relative to the program folder, written with backslashes as the game has always
     // named them.
@@ -23,14 +23,14 @@ struct CueSpec {
     int volume;
 };
 
-constexpr std::array<CueSpec, kCueCount> kCues{{
+constexpr std::array<CueSetup, kCueCount> kCues{{
     {"Sequencer", "\\SE\\fan2.mid", 48},
     {"waveaudio", "\\SE\\gate2.wav", 28},
     {"waveaudio", "\\SE\\asioto10.wav", 28},
     {"waveaudio", "\\SE\\kansei.wav", 28},
 }};
 
-constexpr const CueSpec& spec(Cue cue) { return kCues[static_cast<std::size_t>(cue)]; }
+constexpr const CueSetup& setup(Cue cue) { return kCues[static_cast<std::size_t>(cue)]; }
 
 // The program folder followed by the file text, its backslashes turned into the system's
 // separator.

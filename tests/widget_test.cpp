@@ -15,19 +15,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using namespace std::chrono_literals;
 using namespace testing_support;
 
-QApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "widget_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+// One application for the whole run, gone again before the program's static objects are.
+class QtEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv.data()); }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[12] = "widget_test";
+    std::array<char*, 2> m_argv{m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+
+[[maybe_unused]] const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 QColor pixel(const QImage& image, int x, int y)
 {
@@ -60,8 +68,6 @@ private:
 
 class WidgetTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { application(); }
-
     VirtualTime time;
     screen::ClockSeededRandom random{[this] { return static_cast<std::uint64_t>(time.now().count()); }, 7};
     std::array<RecordingControl, sound::kCueCount> controls;
@@ -131,6 +137,30 @@ TEST_F(WidgetTest, TheFinishLineStaysVisibleAcrossARunnerPassingUnderIt)
     game.scene().setImageLeft(5, 700);
     const QImage shot = window.grab().toImage();
     EXPECT_EQ(pixel(shot, 48, 320), QColor(255, 0, 0));
+}
+
+TEST_F(WidgetTest, OnADoubleDensityScreenEachPicturePixelBecomesASharpTwoByTwoBlock)
+{
+    const QImage art = QImage(QStringLiteral(":/pictures/runner4.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(art.size(), QSize(50, 39));
+    // Nothing in front of the runner: the gate bars are open.
+    for (int k = 0; k <= 10; ++k)
+        game.scene().setGateBarVisible(k, false);
+    window.resize(900, 600);
+    QImage shot(window.size() * 2, QImage::Format_RGB32);
+    shot.setDevicePixelRatio(2);
+    window.render(&shot);
+    const QPoint origin(2 * 744, 2 * 200); // Image4 at 11160, 3000 twips
+    for (int y = 0; y < art.height(); ++y) {
+        for (int x = 0; x < art.width(); ++x) {
+            const QRgb want = art.pixel(x, y);
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx)
+                    ASSERT_EQ(shot.pixel(origin.x() + 2 * x + dx, origin.y() + 2 * y + dy), want)
+                        << "picture pixel " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(WidgetTest, FocusAloneSelectsNothingButEveryChangeOfSelectionCounts)

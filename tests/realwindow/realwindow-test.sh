@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The built game in a real X window under its own Xvfb, played by xdotool and photographed:
-# the launch scene, the open gate, the two message boxes at the finish, and Quit.
+# the launch scene, the open gate, the two message boxes at the finish, and Quit. The sound
+# goes to SDL's disk driver, and the recording is checked for the cues at their moments.
 #
 #   realwindow-test.sh <horserace binary> [folder for the screenshots]
 set -euo pipefail
@@ -11,7 +12,8 @@ mkdir -p "$shots"
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=disk
+export SDL_DISKAUDIOFILE=$work/sound.raw
 
 game_pid=
 xvfb_pid=
@@ -48,6 +50,28 @@ expect_pixel() { # shot x y r,g,b what
     echo "ok: $5"
 }
 
+now() { date +%s.%N; }
+
+# RMS level of the recording from $1 to $2 seconds after the output opened.
+level() {
+    local from to
+    from=$(awk -v a="$1" -v o="$audio_open" 'BEGIN { printf "%.3f", a - o }')
+    to=$(awk -v a="$2" -v o="$audio_open" 'BEGIN { printf "%.3f", a - o }')
+    sox -t raw -r 44100 -e signed -b 16 -c 2 "$SDL_DISKAUDIOFILE" -n trim "$from" "=$to" stat 2>&1 |
+        awk '/RMS +amplitude/ { print $3 }'
+}
+
+expect_sound() { # from to loud|silent what
+    local rms
+    rms=$(level "$1" "$2")
+    if [[ $3 == loud ]]; then
+        awk -v r="$rms" 'BEGIN { exit !(r > 0.005) }' || fail "$4: RMS $rms, expected sound"
+    else
+        awk -v r="$rms" 'BEGIN { exit !(r < 0.0005) }' || fail "$4: RMS $rms, expected silence"
+    fi
+    echo "ok: $4 (RMS $rms)"
+}
+
 shoot() {
     import -window root "$shots/$1.png"
     echo "$shots/$1.png"
@@ -56,6 +80,12 @@ shoot() {
 "$game" >"$work/game.log" 2>&1 &
 game_pid=$!
 xdotool search --sync --onlyvisible --name '^Form1$' >/dev/null
+# The disk driver starts writing when the game opens its output, after the first frame.
+for _ in $(seq 100); do
+    [[ -e $SDL_DISKAUDIOFILE ]] && break
+    sleep 0.02
+done
+audio_open=$(now)
 sleep 1
 
 launch=$(shoot launch)
@@ -72,6 +102,7 @@ echo "ok: maximized"
 # Pick runner 3, then Start.
 xdotool mousemove 690 176 click 1
 xdotool mousemove 412 516 click 1
+started=$(now)
 sleep 1
 fanfare=$(shoot fanfare)
 expect_pixel "$fanfare" 760 76 192,192,192 "gate still shut during the fanfare"
@@ -99,6 +130,7 @@ answer_box() { # name of the screenshot
 
 timeout 30 bash -c 'until xdotool search --onlyvisible --name "^競馬予想$" >/dev/null 2>&1; do sleep 0.1; done' ||
     fail "no message box at the finish"
+finish=$(now)
 answer_box winner
 echo "ok: winner announced"
 answer_box verdict
@@ -117,4 +149,11 @@ wait "$game_pid" || status=$?
 game_pid=
 [[ $status == 0 ]] || fail "the program ended with status $status"
 echo "ok: Quit ends the program with status 0"
+
+# The recording, now that it is complete.
+at() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
+expect_sound "$(at "$audio_open" 0.3)" "$(at "$started" -0.3)" silent "silence before Start"
+expect_sound "$(at "$started" 0.3)" "$(at "$started" 3)" loud "the fanfare after Start"
+expect_sound "$(at "$started" 9.5)" "$(at "$started" 11)" loud "the gate and hoofbeats after the gate opens"
+expect_sound "$(at "$finish" 1)" "$(at "$finish" 1.5)" silent "silence once the winner is announced"
 echo "screenshots in $shots"
