@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench package clean
 
 deps:
 	scripts/install-deps
@@ -22,7 +22,10 @@ test: build
 	scripts/run-tests $(BUILD)
 
 bench: build
-	$(BUILD)/tools/bench/horserace_race_stats 2000
+	scripts/bench $(BUILD)
+
+package: build
+	scripts/package $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
