@@ -6,7 +6,7 @@ Game::Game(const GameParts& parts)
     : m_clock(parts.time)
     , m_cues(parts.programFolder, parts.channels)
     , m_window(m_scene)
-    , m_shell(m_window, parts.beforeEnd)
+    , m_shell(m_window, parts.endProgram)
     , m_race({m_scene, m_clock, parts.random, m_shell, m_cues})
 {
     using screen::Form1;

@@ -21,8 +21,8 @@ struct GameParts {
     screen::RandomSource& random;
     std::array<sound::MultimediaControl*, sound::kCueCount> channels;
     std::string programFolder;
-    // Runs when the program ends, before the event loops are left.
-    std::function<void()> beforeEnd;
+    // Ends the program: Quit and the close box call it.
+    std::function<void()> endProgram;
 };
 
 class Game {

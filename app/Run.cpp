@@ -9,15 +9,60 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace app {
+
+namespace {
+
+// Without a display Qt prints a few warnings about its platform plugin and then aborts with
+// a core dump. While the application starts, its platform warnings are held back, and a
+// fatal error becomes one line naming the first problem and a plain exit status.
+struct HeldMessage {
+    QtMsgType type;
+    const char* category; // Qt's category names live for the whole run
+    QString text;
+};
+QtMessageHandler g_defaultHandler = nullptr;
+std::vector<HeldMessage> g_held;
+
+void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        QString why = (g_held.empty() ? text : g_held.front().text).section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            why += QStringLiteral(" (DISPLAY is not set)");
+        std::fprintf(stderr, "horserace: cannot open the game window: %s\n", qPrintable(why));
+        std::_Exit(EXIT_FAILURE);
+    }
+    if (context.category && QByteArrayView(context.category).startsWith("qt.qpa")) {
+        g_held.push_back({type, context.category, text});
+        return;
+    }
+    g_defaultHandler(type, context, text);
+}
+
+// The application started after all: its warnings are shown as they would have been.
+void releaseStartupMessages()
+{
+    qInstallMessageHandler(g_defaultHandler);
+    for (const HeldMessage& m : g_held)
+        g_defaultHandler(m.type, QMessageLogContext(nullptr, 0, nullptr, m.category), m.text);
+    g_held.clear();
+}
+
+} // namespace
 
 int runGame(int argc, char** argv, const RunHooks& hooks)
 {
     // Whole device pixel ratios only, so the pixel art is scaled by whole factors.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    g_defaultHandler = qInstallMessageHandler(&startupMessageHandler);
     QApplication application(argc, argv);
+    releaseStartupMessages();
     QApplication::setApplicationName(QStringLiteral("horserace"));
 
     screen::SteadyTime time;
@@ -31,7 +76,12 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
         channels[i] = controls[i].get();
     }
 
-    Game game({time, random, channels, screen::programFolder(), [&mixer] { mixer.close(); }});
+    // Silence first, then leave every event loop, a message box's too; main returns.
+    const auto endProgram = [&mixer] {
+        mixer.close();
+        QCoreApplication::exit(0);
+    };
+    Game game({time, random, channels, screen::programFolder(), endProgram});
 
     // Opening the audio device and decoding the soundfont would hold up the first frame;
     // they wait for it, and are ready long before the player can press Start.

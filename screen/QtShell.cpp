@@ -2,14 +2,23 @@
 
 #include "screen/Layout.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 
 namespace screen {
 
-QtShell::QtShell(QWidget& window, std::function<void()> beforeEnd)
+namespace {
+
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+QtShell::QtShell(QWidget& window, std::function<void()> endProgram)
     : m_window(window)
-    , m_beforeEnd(std::move(beforeEnd))
+    , m_endProgram(std::move(endProgram))
 {
 }
 
@@ -19,19 +28,22 @@ void QtShell::messageBox(std::string_view text)
     // must not open another.
     if (m_ended)
         return;
-    QMessageBox box(QMessageBox::NoIcon,
-                    QString::fromUtf8(kApplicationTitle.data(), static_cast<qsizetype>(kApplicationTitle.size())),
-                    QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
-                    &m_window);
-    box.exec();
+    QMessageBox box(QMessageBox::NoIcon, toQString(kApplicationTitle), toQString(text), QMessageBox::Ok, &m_window);
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+    box.show();
+    box.activateWindow();
+    loop.exec();
 }
 
 void QtShell::end()
 {
+    if (m_ended)
+        return;
     m_ended = true;
-    if (m_beforeEnd)
-        m_beforeEnd();
-    QCoreApplication::exit(0);
+    if (m_endProgram)
+        m_endProgram();
 }
 
 } // namespace screen

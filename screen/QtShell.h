@@ -12,16 +12,18 @@ namespace screen {
 
 class QtShell final : public Shell {
 public:
-    // beforeEnd runs first when the program ends, to silence the sound at once.
-    QtShell(QWidget& window, std::function<void()> beforeEnd);
+    // endProgram silences the sound and leaves the event loops; tests pass their own.
+    QtShell(QWidget& window, std::function<void()> endProgram);
 
+    // Waits in the box's own event loop until OK. The box stays above the window and takes
+    // the keyboard, but does not block the window: its close box must go on ending the
+    // program while a message is shown.
     void messageBox(std::string_view text) override;
-    // Leaves every event loop, a message box's too; the program returns from main.
     void end() override;
 
 private:
     QWidget& m_window;
-    std::function<void()> m_beforeEnd;
+    std::function<void()> m_endProgram;
     bool m_ended = false;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace sound {
@@ -45,18 +46,68 @@ bool openOutput()
     return false;
 }
 
-// SDL2_mixer takes any bytes for a MIDI file and fails only when it plays them: look for
-// the header and the first track chunk first.
-std::optional<std::string> midiProblem(const std::string& path)
+std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    std::array<char, 22> head{};
-    in.read(head.data(), head.size());
-    if (in.gcount() < static_cast<std::streamsize>(head.size()))
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t bigEndian32(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+std::uint32_t littleEndian32(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]))
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+// SDL2_mixer takes any bytes for a MIDI file and fails only when it plays them: check the
+// header and that every track it announces is there in full.
+std::optional<std::string> midiProblem(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    const std::string_view b(bytes);
+    if (b.size() < 14)
         return "too short to be a MIDI file";
-    const std::string_view bytes(head.data(), head.size());
-    if (bytes.substr(0, 8) != std::string_view("MThd\0\0\0\6", 8) || bytes.substr(14, 4) != "MTrk")
+    if (b.substr(0, 4) != "MThd" || bigEndian32(b, 4) != 6)
         return "not a standard MIDI file";
+    const unsigned tracks = static_cast<unsigned char>(b[10]) << 8 | static_cast<unsigned char>(b[11]);
+    std::size_t at = 14;
+    for (unsigned found = 0; found < tracks;) {
+        if (b.size() - at < 8 || bigEndian32(b, at + 4) > b.size() - at - 8)
+            return "truncated: " + std::to_string(found) + " of " + std::to_string(tracks) + " tracks complete";
+        found += b.substr(at, 4) == "MTrk" ? 1 : 0;
+        at += 8 + bigEndian32(b, at + 4);
+    }
+    return std::nullopt;
+}
+
+// SDL2_mixer plays a WAV file cut short without a word; it is worth one.
+std::optional<std::string> wavTruncation(const std::string& path)
+{
+    const std::string bytes = readFile(path);
+    const std::string_view b(bytes);
+    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE")
+        return std::nullopt;
+    for (std::size_t at = 12; b.size() - at >= 8;) {
+        const std::uint32_t length = littleEndian32(b, at + 4);
+        if (b.substr(at, 4) == "data") {
+            if (length > b.size() - at - 8)
+                return "truncated: " + std::to_string(b.size() - at - 8) + " of " + std::to_string(length)
+                    + " bytes of sound; playing what there is";
+            return std::nullopt;
+        }
+        at += 8 + length + (length & 1);
+        if (at > b.size())
+            break;
+    }
     return std::nullopt;
 }
 
@@ -138,6 +189,10 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
     if (problem) {
         report(path, *problem);
         return nullptr;
+    }
+    if (device == Device::WaveAudio) {
+        if (const auto truncated = wavTruncation(path))
+            report(path, *truncated);
     }
     return &sound;
 }

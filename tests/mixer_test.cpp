@@ -63,6 +63,18 @@ std::string truncatedWav()
     return s;
 }
 
+// A format 1 file of two tracks, each a tempo or a note and the end of the track.
+std::string twoTrackMidi()
+{
+    using namespace std::string_literals;
+    const std::string tempo = "\x00\xFF\x51\x03\x07\xA1\x20\x00\xFF\x2F\x00"s;
+    const std::string note = "\x00\x90\x3C\x64\x60\x80\x3C\x40\x00\xFF\x2F\x00"s;
+    auto track = [](const std::string& events) {
+        return "MTrk"s + '\0' + '\0' + '\0' + static_cast<char>(events.size()) + events;
+    };
+    return "MThd\0\0\0\x06\0\x01\0\x02\x01\xE0"s + track(tempo) + track(note);
+}
+
 class MixerTest : public ::testing::TestWithParam<BadFile> {
 protected:
     static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
@@ -108,14 +120,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"noise.mid", "Sequencer", "not a standard MIDI file",
                 [](const fs::path& p) { writeBytes(p, randomBytes(4096)); }},
         BadFile{"short.mid", "Sequencer", "too short to be a MIDI file",
-                [](const fs::path& p) { writeBytes(p, "MThd"); }}),
+                [](const fs::path& p) { writeBytes(p, "MThd"); }},
+        BadFile{"cut.mid", "Sequencer", "truncated: 1 of 2 tracks complete",
+                [](const fs::path& p) { writeBytes(p, twoTrackMidi().substr(0, twoTrackMidi().size() - 3)); }},
+        BadFile{"headless.mid", "Sequencer", "truncated: 0 of 2 tracks complete",
+                [](const fs::path& p) { writeBytes(p, twoTrackMidi().substr(0, 16)); }}),
     [](const auto& info) {
         std::string n = info.param.name;
         std::replace(n.begin(), n.end(), '.', '_');
         return n;
     });
 
-TEST_F(MixerTest, ATruncatedWaveStillPlaysAndStopsQuietly)
+TEST_F(MixerTest, ATruncatedWaveIsReportedOnceAndStillPlays)
 {
     const fs::path path = folder / "truncated.wav";
     writeBytes(path, truncatedWav());
@@ -126,7 +142,20 @@ TEST_F(MixerTest, ATruncatedWaveStillPlaysAndStopsQuietly)
     control.command("open");
     control.command("PLAY");
     control.command("Stop");
+    control.command("open");
+    control.command("play");
     control.command("stop");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "horserace: " + path.string() + ": truncated: 100 of 88200 bytes of sound; playing what there is\n");
+    EXPECT_TRUE(mixer.load(sound::Device::WaveAudio, path.string()));
+}
+
+TEST_F(MixerTest, AWholeMidiFilePassesTheChecks)
+{
+    const fs::path path = folder / "whole.mid";
+    writeBytes(path, twoTrackMidi());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(mixer.load(sound::Device::Sequencer, path.string()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 

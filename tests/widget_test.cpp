@@ -3,7 +3,7 @@
 
 #include "app/Game.h"
 #include "support/Fakes.h"
-#include "support/VirtualTime.h"
+#include "support/QtSupport.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -15,56 +15,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <memory>
 
 namespace {
 
 using namespace std::chrono_literals;
 using namespace testing_support;
 
-// One application for the whole run, gone again before the program's static objects are.
-class QtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv.data()); }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[12] = "widget_test";
-    std::array<char*, 2> m_argv{m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] const auto* const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+[[maybe_unused]] const bool kQt = registerQtEnvironment();
 
 QColor pixel(const QImage& image, int x, int y)
 {
     return image.pixelColor(x, y);
 }
-
-// Answers every message box with OK as soon as it is shown, noting its caption and text.
-class MessageBoxAnswerer {
-public:
-    MessageBoxAnswerer()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            texts.push_back(box->text().toStdString());
-            titles.push_back(box->windowTitle().toStdString());
-            box->button(QMessageBox::Ok)->click();
-        });
-        m_timer.start();
-    }
-
-    std::vector<std::string> texts;
-    std::vector<std::string> titles;
-
-private:
-    QTimer m_timer;
-};
 
 class WidgetTest : public ::testing::Test {
 protected:
@@ -85,10 +47,7 @@ protected:
 
     void runUntilFinished()
     {
-        runClock(time, game.clock(), time.now() + 60s, [this] {
-            QCoreApplication::processEvents();
-            return window.command(2)->isVisible();
-        });
+        runWithEvents(time, game.clock(), time.now() + 60s, [this] { return window.command(2)->isVisible(); });
     }
 };
 

@@ -1,0 +1,111 @@
+# Shared by the real-window tests: an Xvfb of the test's own, the game started in it, and
+# helpers to look at the screen, answer the message boxes and wait for the game to end.
+# Source it, then call start_xvfb.
+
+set -euo pipefail
+
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+game_pid=
+xvfb_pid=
+
+cleanup() {
+    [[ -n $game_pid ]] && kill -9 "$game_pid" 2>/dev/null || true
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -s $work/game.log ]] && sed 's/^/game: /' "$work/game.log" >&2
+    exit 1
+}
+
+now() { date +%s.%N; }
+# $1 + $2 seconds, for the times above.
+at() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
+
+start_xvfb() {
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 200); do
+        [[ -s $work/display ]] && break
+        sleep 0.05
+    done
+    [[ -s $work/display ]] || fail "Xvfb did not start"
+    export DISPLAY=:$(head -n1 "$work/display")
+}
+
+# Starts the game and waits for its window; game_window is its X window id.
+start_game() {
+    "$1" >"$work/game.log" 2>&1 &
+    game_pid=$!
+    game_window=$(xdotool search --sync --onlyvisible --name '^Form1$' | head -n1)
+}
+
+# The colour of one pixel of a screenshot as "r,g,b".
+pixel() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:
+}
+
+expect_pixel() { # shot x y r,g,b what
+    local got
+    got=$(pixel "$1" "$2" "$3")
+    [[ $got == "$4" ]] || fail "$5: pixel ($2,$3) is $got, not $4"
+    echo "ok: $5"
+}
+
+# Saves a screenshot under $shots (a folder the caller sets) and prints its path.
+shoot() {
+    import -window root "$shots/$1.png"
+    echo "$shots/$1.png"
+}
+
+# The game's buttons, in a window at the screen's top-left corner.
+click_start() { xdotool mousemove 412 516 click 1; }
+click_quit() { xdotool mousemove 412 516 click 1; }
+click_option() { xdotool mousemove 690 $((96 + 40 * ($1 - 1))) click 1; }
+
+# Waits up to $1 seconds for a message box and prints its window id.
+wait_box() {
+    local box
+    for _ in $(seq $(($1 * 10))); do
+        box=$(xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | head -n1) || true
+        if [[ -n $box ]]; then
+            echo "$box"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no message box within $1 s"
+}
+
+# Presses OK on the box and waits for it to go.
+answer_box() {
+    local box=$1
+    xdotool windowfocus --sync "$box" key Return
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | grep -qx "$box" || return 0
+        sleep 0.05
+    done
+    fail "the message box did not close"
+}
+
+# Waits up to $1 seconds for the game to end and sets exit_status. Not in a subshell: only
+# this shell can collect its child's status.
+wait_exit() {
+    exit_status=0
+    local state
+    for _ in $(seq $(($1 * 100))); do
+        # An ended child stays a zombie until it is waited for.
+        state=$(awk '{ print $3 }' "/proc/$game_pid/stat" 2>/dev/null) || break
+        [[ $state == Z ]] && break
+        sleep 0.01
+    done
+    [[ ${state:-Z} == Z ]] || fail "the game did not end within $1 s"
+    wait "$game_pid" || exit_status=$?
+    game_pid=
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// For tests of the game in its Qt window on the offscreen platform: one application for the
+// whole test binary, message boxes found and answered, virtual time run with the event loop
+// turning.
+
+#include "support/VirtualTime.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QMessageBox;
+
+namespace testing_support {
+
+// Call once, at static initialisation, in each test binary that shows widgets.
+bool registerQtEnvironment();
+
+// The message box on screen, if there is one.
+QMessageBox* shownMessageBox();
+
+// Answers every message box with OK as soon as it is shown, noting its caption and text.
+class MessageBoxAnswerer {
+public:
+    MessageBoxAnswerer();
+
+    std::vector<std::string> texts;
+    std::vector<std::string> titles;
+
+private:
+    QTimer m_timer;
+};
+
+// Runs virtual time as runClock does, letting Qt handle its events at every step.
+void runWithEvents(VirtualTime& time, screen::TimerClock& clock, screen::Nanos until,
+                   const std::function<bool()>& stop = [] { return false; });
+
+} // namespace testing_support

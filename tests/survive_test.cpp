@@ -1,0 +1,188 @@
+// The whole game with the real SDL2_mixer channels, on virtual time, with its sound files
+// damaged in every way a player's copy could be, and with no audio device: every race still
+// runs to Quit, and each problem is one line on stderr.
+
+#include "app/Game.h"
+#include "sound/Mixer.h"
+#include "sound/SdlMixerControl.h"
+#include "support/QtSupport.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+namespace fs = std::filesystem;
+using ::testing::ElementsAreArray;
+
+[[maybe_unused]] const bool kQt = registerQtEnvironment();
+
+enum class Damage { Missing, Empty, RandomBytes, Truncated, Folder };
+
+void damage(const fs::path& file, Damage how)
+{
+    switch (how) {
+    case Damage::Missing:
+        fs::remove(file);
+        break;
+    case Damage::Empty:
+        fs::resize_file(file, 0);
+        break;
+    case Damage::RandomBytes: {
+        std::mt19937 gen(3);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 5000; ++i)
+            out.put(static_cast<char>(gen()));
+        break;
+    }
+    case Damage::Truncated:
+        fs::resize_file(file, fs::file_size(file) / 2);
+        break;
+    case Damage::Folder:
+        fs::remove(file);
+        fs::create_directory(file);
+        break;
+    }
+}
+
+struct SurviveCase {
+    std::string name;
+    std::function<void(const fs::path& se)> prepare;
+    // How each line on stderr begins after "horserace: ", in order; a file's path is given
+    // relative to the program folder.
+    std::vector<std::string> lines;
+
+    friend void PrintTo(const SurviveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SurviveTest : public ::testing::TestWithParam<SurviveCase> {
+protected:
+    fs::path folder = fs::temp_directory_path() / ("horserace-survive-" + std::to_string(::getpid()));
+
+    void SetUp() override
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::copy(HORSERACE_SE_DIR, folder / "SE");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    // The horserace lines on stderr, with the program folder taken out of them.
+    std::vector<std::string> problems(const std::string& err) const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(err);
+        const std::string prefix = "horserace: ";
+        const std::string root = folder.string() + "/";
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(prefix, 0) != 0)
+                continue;
+            line.erase(0, prefix.size());
+            if (line.rfind(root, 0) == 0)
+                line.erase(0, root.size());
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_P(SurviveTest, TheRaceRunsToQuitAndEachProblemIsOneLine)
+{
+    GetParam().prepare(folder / "SE");
+    VirtualTime time;
+    screen::ClockSeededRandom random([&] { return static_cast<std::uint64_t>(time.now().count()); }, 11);
+    int ended = 0;
+    testing::internal::CaptureStderr();
+    {
+        sound::Mixer mixer;
+        std::array<std::unique_ptr<sound::SdlMixerControl>, sound::kCueCount> controls;
+        std::array<sound::MultimediaControl*, sound::kCueCount> channels{};
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            controls[i] = std::make_unique<sound::SdlMixerControl>(mixer, static_cast<int>(i), 32);
+            channels[i] = controls[i].get();
+        }
+        app::Game game({time, random, channels, folder.string(), [&] { ++ended; }});
+        game.window().show();
+        MessageBoxAnswerer answerer;
+
+        QTest::mouseClick(game.window().option(2), Qt::LeftButton);
+        QTest::mouseClick(game.window().command(1), Qt::LeftButton);
+        runWithEvents(time, game.clock(), time.now() + 60s, [&] { return game.window().command(2)->isVisible(); });
+        ASSERT_TRUE(game.window().command(2)->isVisible());
+        QTest::mouseClick(game.window().command(2), Qt::LeftButton);
+
+        EXPECT_EQ(answerer.texts.size() % 2, 0u);
+        EXPECT_GE(answerer.texts.size(), 2u);
+        EXPECT_THAT(answerer.texts[0], ::testing::StartsWith("一着は"));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ended, 1);
+    std::vector<::testing::Matcher<std::string>> expected;
+    for (const std::string& line : GetParam().lines)
+        expected.push_back(::testing::StartsWith(line));
+    EXPECT_THAT(problems(err), ElementsAreArray(expected)) << err;
+}
+
+std::vector<SurviveCase> cases()
+{
+    std::vector<SurviveCase> all;
+    all.push_back({"AllFilesFine", [](const fs::path&) {}, {}});
+    all.push_back({"NoSeFolder",
+                   [](const fs::path& se) { fs::remove_all(se); },
+                   {"SE/fan2.mid: no such file", "SE/gate2.wav: no such file", "SE/asioto10.wav: no such file",
+                    "SE/kansei.wav: no such file"}});
+    all.push_back({"NoAudioDevice",
+                   [](const fs::path&) { setenv("SDL_AUDIODRIVER", "nosuchdriver", 1); },
+                   {"no audio device: Audio target 'nosuchdriver' not available; playing silently"}});
+    struct File {
+        const char* name;
+        const char* id;
+        bool midi;
+    };
+    const File files[] = {{"fan2.mid", "Fanfare", true},
+                          {"gate2.wav", "Gate", false},
+                          {"asioto10.wav", "Hoofbeats", false},
+                          {"kansei.wav", "Cheer", false}};
+    struct Kind {
+        Damage damage;
+        const char* id;
+        const char* midiReason;
+        const char* waveReason;
+    };
+    const Kind kinds[] = {
+        {Damage::Missing, "Missing", "no such file", "no such file"},
+        {Damage::Empty, "Empty", "empty file", "empty file"},
+        {Damage::RandomBytes, "RandomBytes", "not a standard MIDI file", "Unrecognized audio format"},
+        {Damage::Truncated, "Truncated", "truncated: ", "truncated: "},
+        {Damage::Folder, "Folder", "not a regular file", "not a regular file"},
+    };
+    for (const File& f : files) {
+        for (const Kind& k : kinds) {
+            const std::string file = f.name;
+            const Damage how = k.damage;
+            all.push_back({std::string(f.id) + k.id,
+                           [file, how](const fs::path& se) { damage(se / file, how); },
+                           {"SE/" + file + ": " + (f.midi ? k.midiReason : k.waveReason)}});
+        }
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, SurviveTest, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
