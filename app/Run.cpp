@@ -64,6 +64,8 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     QApplication application(argc, argv);
     releaseStartupMessages();
     QApplication::setApplicationName(QStringLiteral("horserace"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.horserace.HorseRace"));
 
     screen::SteadyTime time;
     screen::ClockSeededRandom random;

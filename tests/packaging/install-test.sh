@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# Installs a built tree into a prefix of its own and checks what lands there: the program's
+# folder with SE beside it, the launcher link, the desktop entry, the icons and the
+# metainfo, and that the program started through the launcher finds its sounds.
+#
+#   install-test.sh <build dir>
+set -euo pipefail
+
+build=$1
+work=$(mktemp -d)
+game_pid=
+cleanup() {
+    [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# A ctest timeout ends the script with SIGTERM; clean up then too.
+trap 'exit 1' TERM INT
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+# Says ok when nothing failed since the last mark.
+mark=0
+ok() {
+    ((failures == mark)) && echo "ok: $*"
+    mark=$failures
+}
+
+prefix=$work/prefix
+"${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/install.log" ||
+    { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+
+program=$prefix/lib/horserace/horserace
+
+# --- The program's folder and the launcher ---------------------------------------------
+if [[ -f $program && -x $program ]]; then ok "program in lib/horserace"; else fail "no executable $program"; fi
+
+for sound in fan2.mid gate2.wav asioto10.wav kansei.wav; do
+    [[ -s $prefix/lib/horserace/SE/$sound ]] || fail "SE/$sound missing or empty beside the program"
+done
+ok "SE folder checked"
+
+launcher=$prefix/bin/horserace
+if [[ ! -L $launcher ]]; then
+    fail "bin/horserace is not a symlink"
+else
+    # Relative, or the tree would break when moved (DESTDIR staging, a package).
+    link=$(readlink "$launcher")
+    [[ $link != /* ]] || fail "bin/horserace points to an absolute path: $link"
+    [[ $(readlink -f "$launcher") == "$(readlink -f "$program")" ]] ||
+        fail "bin/horserace resolves to $(readlink -f "$launcher"), not the program"
+    ok "bin/horserace -> $link"
+fi
+
+# A run path into the build tree would load the build's libraries, or none once it is gone.
+if [[ -f $program ]]; then
+    paths=$(readelf -d "$program" | grep -E '\((RPATH|RUNPATH)\)' || true)
+    if [[ -n $paths ]]; then
+        fail "installed program has a run path: $paths"
+    else
+        ok "no RPATH/RUNPATH"
+    fi
+fi
+
+# --- Desktop entry, icons, metainfo -----------------------------------------------------
+shopt -s nullglob
+desktops=("$prefix"/share/applications/*.desktop)
+metainfos=("$prefix"/share/metainfo/*.metainfo.xml)
+shopt -u nullglob
+((${#desktops[@]} == 1)) || { fail "expected one desktop entry, found ${#desktops[@]}"; exit 1; }
+((${#metainfos[@]} == 1)) || { fail "expected one metainfo file, found ${#metainfos[@]}"; exit 1; }
+desktop=${desktops[0]}
+metainfo=${metainfos[0]}
+id=$(basename "$desktop" .desktop)
+
+if out=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $out ]]; then
+    ok "desktop-file-validate"
+else
+    fail "desktop-file-validate: $out"
+fi
+
+entry() { # key: its value in the [Desktop Entry] group
+    awk -F= -v key="$1" '/^\[/ { group = $0 } group == "[Desktop Entry]" && $1 == key { sub(/^[^=]*=/, ""); print; exit }' "$desktop"
+}
+[[ $(entry Name[ja]) == 競馬予想 || $(entry Name) == 競馬予想 ]] || fail "no Name 競馬予想 in the desktop entry"
+[[ ";$(entry Categories)" == *";Game;"* ]] || fail "Categories lack Game: $(entry Categories)"
+[[ $(entry Icon) == "$id" ]] || fail "Icon=$(entry Icon), not the id $id"
+ok "desktop entry: Name[ja], Categories, Icon=$id"
+
+# Exec must name a command that the prefix's bin, put on PATH, turns into the program.
+exec_command=$(entry Exec)
+exec_command=${exec_command%% *}
+resolved=$(PATH=$prefix/bin:/usr/bin:/bin command -v "$exec_command" || true)
+if [[ -n $resolved && $(readlink -f "$resolved") == "$(readlink -f "$program")" ]]; then
+    ok "Exec=$exec_command resolves to the program"
+else
+    fail "Exec=$exec_command resolves to '${resolved:-nothing}', not $program"
+fi
+
+# The size a PNG states in its IHDR, as WxH; empty when the file is no PNG.
+png_size() {
+    local bytes
+    bytes=$(od -An -tx1 -v -N24 "$1" | tr -d ' \n')
+    [[ ${bytes:0:16} == 89504e470d0a1a0a && ${bytes:24:8} == 49484452 ]] || return 0
+    echo "$((16#${bytes:32:8}))x$((16#${bytes:40:8}))"
+}
+for size in 16 32 48 64 128; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+    if [[ ! -f $icon ]]; then
+        fail "no icon $icon"
+        continue
+    fi
+    got=$(png_size "$icon")
+    [[ $got == "${size}x${size}" ]] || fail "icon ${size}x${size} is ${got:-not a PNG}"
+done
+ok "icons checked"
+
+if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+    ok "appstreamcli validate"
+else
+    fail "appstreamcli validate: $out"
+fi
+[[ $(basename "$metainfo" .metainfo.xml) == "$id" ]] || fail "metainfo is named for another id than $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "metainfo launchable does not name $id.desktop"
+# appstreamcli passes a file without these with no more than a note.
+grep -q '<component type="desktop-application">' "$metainfo" || fail "metainfo is no desktop-application"
+grep -q '<content_rating type="oars-' "$metainfo" || fail "metainfo has no OARS content rating"
+grep -q '<name xml:lang="ja">競馬予想</name>' "$metainfo" || fail "metainfo has no Japanese name 競馬予想"
+# A release for the version being built, so a version bump cannot leave the metainfo behind.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+grep -q "<release version=\"$version\" date=\"" "$metainfo" || fail "metainfo has no release $version"
+ok "metainfo checked (release $version)"
+
+# --- The installed program finds its SE folder -------------------------------------------
+export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+
+run_for_a_while() { # program stderr-file: runs it ~3 s, then ends it; fails if it died first
+    "$1" 2>"$2" &
+    game_pid=$!
+    sleep 3
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+        wait "$game_pid" || true
+        game_pid=
+        fail "$1 exited within 3 s: $(cat "$2")"
+        return
+    fi
+    kill -TERM "$game_pid"
+    wait "$game_pid" || true
+    game_pid=
+}
+
+# The same program alone in a folder must complain, or the clean run below proves nothing.
+mkdir "$work/bare"
+cp "$program" "$work/bare/horserace"
+run_for_a_while "$work/bare/horserace" "$work/bare.err"
+if grep -q 'SE/.*no such file' "$work/bare.err"; then
+    ok "a copy without SE says so"
+else
+    fail "a copy without SE did not report missing sounds: $(cat "$work/bare.err")"
+fi
+
+run_for_a_while "$launcher" "$work/run.err"
+if grep -E '(^|[^[:alpha:]])SE([^[:alpha:]]|$)|[Nn]o such file' "$work/run.err" >"$work/bad"; then
+    fail "started through bin/horserace, it reported: $(cat "$work/bad")"
+else
+    ok "started through bin/horserace, it found its sounds"
+fi
+
+((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
