@@ -1,10 +1,12 @@
 # The two commands a new machine needs:
 #   make run    install what is missing, build, and start the game
 #   make test   install what is missing, build, and run the whole test suite
+# Also: make test-sanitize (the suite under ASan and UBSan), make bench, make package.
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench package clean
+.PHONY: deps configure build run test test-sanitize bench package clean
 
 deps:
 	scripts/install-deps
@@ -21,6 +23,11 @@ run: build
 test: build
 	scripts/run-tests $(BUILD)
 
+test-sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHORSERACE_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	scripts/run-tests $(SANITIZE_BUILD)
+
 bench: build
 	scripts/bench $(BUILD)
 
@@ -28,4 +35,4 @@ package: build
 	scripts/package $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

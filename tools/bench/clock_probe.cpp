@@ -1,0 +1,83 @@
+// The 64 Hz system clock on the real Qt driver: for ten seconds a 1 ms timer, which ticks
+// once per system tick, notes the time of each tick. Prints the mean and extreme intervals
+// between ticks, how late the ticks ran against their ideal times (origin + k system ticks)
+// and how far the last one had drifted.
+//
+//   horserace_clock_probe [seconds]
+
+#include "screen/QtTimerDriver.h"
+#include "screen/TimerClock.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double toMs(screen::Nanos d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The game's application type, so the timers run on the same event dispatcher.
+    QApplication application(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+
+    screen::SteadyTime time;
+    // The clock takes its origin on construction; this is read just before.
+    const screen::Nanos origin = time.now();
+    screen::TimerClock clock(time);
+    std::vector<screen::Nanos> ticks;
+    ticks.reserve(static_cast<std::size_t>(seconds) * 70);
+    clock.setInterval(screen::TimerId::Timer1, 1);
+    clock.setHandler(screen::TimerId::Timer1, [&] { ticks.push_back(time.now()); });
+    clock.setEnabled(screen::TimerId::Timer1, true);
+    screen::QtTimerDriver driver(clock, time);
+    driver.start();
+    // Half a tick past the last whole one, so the run ends between ticks.
+    QTimer::singleShot(std::chrono::milliseconds(seconds * 1000 + 8), Qt::PreciseTimer, &application,
+                       &QCoreApplication::quit);
+    QApplication::exec();
+
+    if (ticks.size() < 2) {
+        std::printf("clock: fewer than two ticks in %d s\n", seconds);
+        return 1;
+    }
+    const auto tick = screen::TimerClock::kSystemTick;
+    screen::Nanos shortest = ticks[1] - ticks[0];
+    screen::Nanos longest = shortest;
+    for (std::size_t i = 1; i < ticks.size(); ++i) {
+        shortest = std::min(shortest, ticks[i] - ticks[i - 1]);
+        longest = std::max(longest, ticks[i] - ticks[i - 1]);
+    }
+    // Tick k is due at origin + k ticks; the handler's k-th call is for tick k unless ticks
+    // were lost, which shows as lateness of a tick or more.
+    screen::Nanos lateSum{0};
+    screen::Nanos latest{0};
+    for (std::size_t k = 1; k <= ticks.size(); ++k) {
+        const screen::Nanos late = ticks[k - 1] - (origin + static_cast<long long>(k) * tick);
+        lateSum += late;
+        latest = std::max(latest, late);
+    }
+    const auto count = static_cast<long long>(ticks.size());
+    const screen::Nanos drift = ticks.back() - (origin + count * tick);
+    const long long due = (ticks.back() - origin) / tick;
+
+    std::printf("system tick mean: %.4f ms over %lld ticks in %d s (goal 15.625 ms)\n",
+                toMs(ticks.back() - ticks.front()) / static_cast<double>(count - 1), count, seconds);
+    std::printf("system tick worst interval: %.3f ms (shortest %.3f ms)\n", toMs(longest), toMs(shortest));
+    std::printf("tick lateness after its due time: mean %.3f ms, worst %.3f ms\n",
+                toMs(lateSum) / static_cast<double>(count), toMs(latest));
+    std::printf("ticks lost: %lld\n", due - count);
+    std::printf("drift after %d s: %+.3f ms (goal within one tick, 15.625 ms)\n", seconds, toMs(drift));
+    return 0;
+}
