@@ -4,8 +4,7 @@
 #include "screen/ProgramFolder.h"
 #include "screen/QtTimerDriver.h"
 #include "screen/Random.h"
-#include "sound/Mixer.h"
-#include "sound/SdlMixerControl.h"
+#include "sound/ModuleSound.h"
 
 #include <QApplication>
 
@@ -69,28 +68,28 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
 
     screen::SteadyTime time;
     screen::ClockSeededRandom random;
-    sound::Mixer mixer;
-    std::array<std::unique_ptr<sound::SdlMixerControl>, sound::kCueCount> controls;
-    std::array<sound::MultimediaControl*, sound::kCueCount> channels{};
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        // MMControl n plays on mixer channel n - 1, which no other control uses.
-        controls[i] = std::make_unique<sound::SdlMixerControl>(mixer, static_cast<int>(i), sound::kCues[i].volume);
-        channels[i] = controls[i].get();
-    }
+    std::array<int, sound::kCueCount> volumes{};
+    for (std::size_t i = 0; i < volumes.size(); ++i)
+        volumes[i] = sound::kCues[i].volume;
+    const std::string folder = screen::programFolder();
+    sound::ModuleSound sound(folder + "/" + sound::kSoundModuleName, volumes);
 
     // Silence first, then leave every event loop, a message box's too; main returns.
-    const auto endProgram = [&mixer] {
-        mixer.close();
+    const auto endProgram = [&sound] {
+        sound.close();
         QCoreApplication::exit(0);
     };
-    Game game({time, random, channels, screen::programFolder(), endProgram});
+    Game game({time, random, sound.channels(), folder, endProgram});
+    if (hooks.created)
+        hooks.created(game);
 
-    // Opening the audio device and decoding the soundfont would hold up the first frame;
-    // they wait for it, and are ready long before the player can press Start.
+    // Loading the sound module, opening the audio device and decoding the soundfont would
+    // hold up the first frame; they wait for it, and are ready long before the player can
+    // press Start.
     QObject::connect(&game.window(), &screen::Form1::firstPainted, &game.window(), [&] {
-        for (std::size_t i = 0; i < controls.size(); ++i) {
+        for (int i = 0; i < sound::kCueCount; ++i) {
             const auto cue = static_cast<sound::Cue>(i);
-            controls[i]->preload(sound::setup(cue).deviceType, game.cues().fileName(cue));
+            sound.preload(i, sound::setup(cue).deviceType, game.cues().fileName(cue));
         }
         if (hooks.ready)
             hooks.ready(game);

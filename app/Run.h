@@ -11,6 +11,8 @@ namespace app {
 class Game;
 
 struct RunHooks {
+    // Called once the game is built, before its window is shown.
+    std::function<void(Game&)> created;
     // Called once the first frame is painted and the sounds are loaded.
     std::function<void(Game&)> ready;
 };

@@ -77,13 +77,20 @@ Form1::Form1(SceneModel& scene, QWidget* parent)
     QPalette field = palette();
     field.setColor(QPalette::Window, toQColor(kFieldGreen));
     setPalette(field);
-    setAutoFillBackground(true);
-    // Painting draws every element opaque over the field; Qt need not clear first.
+    // Painting fills the field itself and draws every element opaque over it; Qt need not
+    // clear first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
 
+    // Pixmaps are kept in the screen's own format, so drawing one is a plain copy.
     for (int n = 1; n <= kRunnerCount; ++n)
-        m_pictures[static_cast<std::size_t>(n)] = QImage(QStringLiteral(":/pictures/runner%1.png").arg(n));
+        m_pictures[static_cast<std::size_t>(n)] = QPixmap(QStringLiteral(":/pictures/runner%1.png").arg(n));
+    m_labelFonts.resize(kLayout.size());
+    for (std::size_t i = 0; i < kLayout.size(); ++i) {
+        const Element& e = kLayout[i];
+        if (e.kind == Kind::Label)
+            m_labelFonts[i] = fittedFont(uiFont(e.font), toQString(e.caption), e.width / kTwipsPerPixel - 2);
+    }
     QIcon icon;
     for (int size : {16, 32, 48, 64, 128})
         icon.addFile(QStringLiteral(":/pictures/icon%1.png").arg(size), QSize(size, size));
@@ -158,32 +165,33 @@ void Form1::showMaximizedOnScreen()
 
 void Form1::paintEvent(QPaintEvent* event)
 {
+    const QRegion& dirty = event->region();
     QPainter p(this);
-    p.fillRect(event->rect(), toQColor(kFieldGreen));
+    for (const QRect& r : dirty)
+        p.fillRect(r, toQColor(kFieldGreen));
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
         const Element& e = kLayout[i];
         if (!m_scene.visible(i) || m_buttons[i])
             continue;
         const QRect r = toPixels(m_scene.rect(i));
+        // A line's rectangle has no width; it covers one column of pixels.
+        if (!dirty.intersects(e.kind == Kind::Line ? r.adjusted(0, 0, 1, 1) : r))
+            continue;
         switch (e.kind) {
         case Kind::Picture:
-            if (r.intersects(event->rect()))
-                p.drawImage(r.topLeft(), m_pictures[static_cast<std::size_t>(e.runner)]);
+            p.drawPixmap(r.topLeft(), m_pictures[static_cast<std::size_t>(e.runner)]);
             break;
         case Kind::Rectangle:
-            if (r.intersects(event->rect()))
-                paintBox(p, r, e.fill);
+            paintBox(p, r, e.fill);
             break;
         case Kind::Line:
             p.setPen(toQColor(e.fore));
             p.drawLine(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
             break;
         case Kind::Label:
-            if (!r.intersects(event->rect()))
-                break;
             paintBox(p, r, e.fill);
             p.setPen(toQColor(e.fore));
-            p.setFont(fittedFont(uiFont(e.font), toQString(e.caption), r.width() - 2));
+            p.setFont(m_labelFonts[i]);
             p.drawText(r, Qt::AlignCenter, toQString(e.caption));
             break;
         case Kind::PushButton:
@@ -216,7 +224,12 @@ void Form1::elementChanged(std::size_t element, const TwipRect& before)
         button->setVisible(m_scene.visible(element));
         return;
     }
-    update(toPixels(before).united(toPixels(m_scene.rect(element))));
+    const QRect was = toPixels(before);
+    const QRect now = toPixels(m_scene.rect(element));
+    // A runner moves by a third of a pixel at the least; it is repainted when that shows.
+    if (kLayout[element].kind == Kind::Picture && was == now)
+        return;
+    update(was.united(now));
 }
 
 } // namespace screen

@@ -6,7 +6,8 @@
 
 #include "screen/SceneModel.h"
 
-#include <QImage>
+#include <QFont>
+#include <QPixmap>
 #include <QWidget>
 
 #include <array>
@@ -52,7 +53,9 @@ private:
 
     SceneModel& m_scene;
     // Runner n's picture at index n; index 0 is unused.
-    std::array<QImage, kRunnerCount + 1> m_pictures;
+    std::array<QPixmap, kRunnerCount + 1> m_pictures;
+    // The caption font of each label, by layout position, fitted to its label once.
+    std::vector<QFont> m_labelFonts;
     // The widget of each button element, by layout position; nullptr for painted elements.
     std::vector<QAbstractButton*> m_buttons;
     bool m_painted = false;

@@ -1,7 +1,5 @@
 #include "screen/QtTimerDriver.h"
 
-#include <QTimer>
-
 namespace screen {
 
 QtTimerDriver::QtTimerDriver(TimerClock& clock, const TimeSource& time, QObject* parent)
@@ -9,6 +7,9 @@ QtTimerDriver::QtTimerDriver(TimerClock& clock, const TimeSource& time, QObject*
     , m_clock(clock)
     , m_time(time)
 {
+    m_shot.setSingleShot(true);
+    m_shot.setTimerType(Qt::PreciseTimer);
+    connect(&m_shot, &QTimer::timeout, this, &QtTimerDriver::fire);
 }
 
 void QtTimerDriver::start()
@@ -18,20 +19,17 @@ void QtTimerDriver::start()
 
 void QtTimerDriver::arm()
 {
-    if (m_armed)
-        return;
-    m_armed = true;
     // Round up, so the shot never lands before the tick it is for.
     const Nanos wait = m_clock.nextTick() - m_time.now();
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait);
-    QTimer::singleShot(std::max<int>(0, static_cast<int>(ms.count())), Qt::PreciseTimer, this, &QtTimerDriver::fire);
+    m_shot.start(std::max<int>(0, static_cast<int>(ms.count())));
 }
 
 void QtTimerDriver::fire()
 {
-    m_armed = false;
     // Arm the next tick before running this one: a handler may wait in a message box, whose
-    // event loop must go on serving the other timers.
+    // event loop must go on serving the other timers. A single shot started again is a new
+    // registration, so it fires in that loop although this call has not returned.
     arm();
     m_clock.poll();
 }

@@ -6,6 +6,7 @@
 #include "screen/TimerClock.h"
 
 #include <QObject>
+#include <QTimer>
 
 namespace screen {
 
@@ -23,7 +24,7 @@ private:
 
     TimerClock& m_clock;
     const TimeSource& m_time;
-    bool m_armed = false;
+    QTimer m_shot;
 };
 
 } // namespace screen

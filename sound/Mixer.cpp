@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace sound {
@@ -46,11 +45,33 @@ bool openOutput()
     return false;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// Reads the chunk headers of a RIFF or MIDI file without loading the file: sound files
+// are large, and a damaged one can be anything.
+class ChunkFile {
+public:
+    explicit ChunkFile(const std::string& path)
+        : m_in(path, std::ios::binary)
+        , m_size(static_cast<std::uint64_t>(std::filesystem::file_size(path)))
+    {
+    }
+
+    std::uint64_t size() const { return m_size; }
+
+    // The n bytes at `at`, or fewer where the file ends.
+    std::string read(std::uint64_t at, std::size_t n)
+    {
+        std::string bytes(n, '\0');
+        m_in.clear();
+        m_in.seekg(static_cast<std::streamoff>(at));
+        m_in.read(bytes.data(), static_cast<std::streamsize>(n));
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, m_in.gcount())));
+        return bytes;
+    }
+
+private:
+    std::ifstream m_in;
+    std::uint64_t m_size;
+};
 
 std::uint32_t bigEndian32(std::string_view b, std::size_t at)
 {
@@ -72,19 +93,20 @@ std::uint32_t littleEndian32(std::string_view b, std::size_t at)
 // header and that every track it announces is there in full.
 std::optional<std::string> midiProblem(const std::string& path)
 {
-    const std::string bytes = readFile(path);
-    const std::string_view b(bytes);
-    if (b.size() < 14)
+    ChunkFile file(path);
+    const std::string head = file.read(0, 14);
+    if (head.size() < 14)
         return "too short to be a MIDI file";
-    if (b.substr(0, 4) != "MThd" || bigEndian32(b, 4) != 6)
+    if (head.substr(0, 4) != "MThd" || bigEndian32(head, 4) != 6)
         return "not a standard MIDI file";
-    const unsigned tracks = static_cast<unsigned char>(b[10]) << 8 | static_cast<unsigned char>(b[11]);
-    std::size_t at = 14;
+    const unsigned tracks = static_cast<unsigned char>(head[10]) << 8 | static_cast<unsigned char>(head[11]);
+    std::uint64_t at = 14;
     for (unsigned found = 0; found < tracks;) {
-        if (b.size() - at < 8 || bigEndian32(b, at + 4) > b.size() - at - 8)
+        const std::string chunk = file.read(at, 8);
+        if (chunk.size() < 8 || bigEndian32(chunk, 4) > file.size() - at - 8)
             return "truncated: " + std::to_string(found) + " of " + std::to_string(tracks) + " tracks complete";
-        found += b.substr(at, 4) == "MTrk" ? 1 : 0;
-        at += 8 + bigEndian32(b, at + 4);
+        found += chunk.substr(0, 4) == "MTrk" ? 1 : 0;
+        at += 8 + bigEndian32(chunk, 4);
     }
     return std::nullopt;
 }
@@ -92,20 +114,22 @@ std::optional<std::string> midiProblem(const std::string& path)
 // SDL2_mixer plays a WAV file cut short without a word; it is worth one.
 std::optional<std::string> wavTruncation(const std::string& path)
 {
-    const std::string bytes = readFile(path);
-    const std::string_view b(bytes);
-    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE")
+    ChunkFile file(path);
+    const std::string head = file.read(0, 12);
+    if (head.size() < 12 || head.substr(0, 4) != "RIFF" || head.substr(8, 4) != "WAVE")
         return std::nullopt;
-    for (std::size_t at = 12; b.size() - at >= 8;) {
-        const std::uint32_t length = littleEndian32(b, at + 4);
-        if (b.substr(at, 4) == "data") {
-            if (length > b.size() - at - 8)
-                return "truncated: " + std::to_string(b.size() - at - 8) + " of " + std::to_string(length)
+    for (std::uint64_t at = 12; file.size() - at >= 8;) {
+        const std::string chunk = file.read(at, 8);
+        const std::uint32_t length = littleEndian32(chunk, 4);
+        if (chunk.substr(0, 4) == "data") {
+            const std::uint64_t present = file.size() - at - 8;
+            if (length > present)
+                return "truncated: " + std::to_string(present) + " of " + std::to_string(length)
                     + " bytes of sound; playing what there is";
             return std::nullopt;
         }
         at += 8 + length + (length & 1);
-        if (at > b.size())
+        if (at > file.size())
             break;
     }
     return std::nullopt;

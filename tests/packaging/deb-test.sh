@@ -48,7 +48,7 @@ ok "Depends: $depends"
 dpkg-deb -c "$deb" >"$work/contents"
 outside=$(awk '{ print $6 }' "$work/contents" | grep -v '^\./usr/' || true)
 [[ -z $outside ]] || fail "files outside /usr: $(head -n5 <<<"$outside")"
-for path in ./usr/lib/horserace/horserace ./usr/lib/horserace/SE/fan2.mid ./usr/lib/horserace/SE/gate2.wav \
+for path in ./usr/lib/horserace/horserace ./usr/lib/horserace/libhorserace_sound.so ./usr/lib/horserace/SE/fan2.mid ./usr/lib/horserace/SE/gate2.wav \
     ./usr/lib/horserace/SE/asioto10.wav ./usr/lib/horserace/SE/kansei.wav; do
     awk -v p="$path" '$6 == p { found = 1 } END { exit !found }' "$work/contents" || fail "package lacks $path"
 done

@@ -42,6 +42,11 @@ for sound in fan2.mid gate2.wav asioto10.wav kansei.wav; do
     [[ -s $prefix/lib/horserace/SE/$sound ]] || fail "SE/$sound missing or empty beside the program"
 done
 ok "SE folder checked"
+if [[ -s $prefix/lib/horserace/libhorserace_sound.so ]]; then
+    ok "sound module beside the program"
+else
+    fail "no sound module beside the program"
+fi
 
 launcher=$prefix/bin/horserace
 if [[ ! -L $launcher ]]; then
@@ -155,9 +160,10 @@ run_for_a_while() { # program stderr-file: runs it ~3 s, then ends it; fails if 
     game_pid=
 }
 
-# The same program alone in a folder must complain, or the clean run below proves nothing.
+# The same program and its sound module alone in a folder must complain, or the clean run
+# below proves nothing.
 mkdir "$work/bare"
-cp "$program" "$work/bare/horserace"
+cp "$program" "$prefix/lib/horserace/libhorserace_sound.so" "$work/bare/"
 run_for_a_while "$work/bare/horserace" "$work/bare.err"
 if grep -q 'SE/.*no such file' "$work/bare.err"; then
     ok "a copy without SE says so"
@@ -166,7 +172,7 @@ else
 fi
 
 run_for_a_while "$launcher" "$work/run.err"
-if grep -E '(^|[^[:alpha:]])SE([^[:alpha:]]|$)|[Nn]o such file' "$work/run.err" >"$work/bad"; then
+if grep -E '(^|[^[:alpha:]])SE([^[:alpha:]]|$)|[Nn]o such file|no sound' "$work/run.err" >"$work/bad"; then
     fail "started through bin/horserace, it reported: $(cat "$work/bad")"
 else
     ok "started through bin/horserace, it found its sounds"

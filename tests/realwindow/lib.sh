@@ -39,11 +39,19 @@ start_xvfb() {
     export DISPLAY=:$(head -n1 "$work/display")
 }
 
-# Starts the game and waits for its window; game_window is its X window id.
+# Starts the game and waits for its window and its first frame (the field painted green);
+# game_window is its X window id. Qt drops a close request that comes before it has
+# settled the new window, which no player's click on the close box ever could.
 start_game() {
     "$1" >"$work/game.log" 2>&1 &
     game_pid=$!
     game_window=$(xdotool search --sync --onlyvisible --name '^Form1$' | head -n1)
+    for _ in $(seq 100); do
+        import -window root "$work/first.png"
+        [[ $(pixel "$work/first.png" 300 300) == 0,255,0 ]] && break
+        sleep 0.1
+    done
+    sleep 0.2
 }
 
 # The colour of one pixel of a screenshot as "r,g,b".

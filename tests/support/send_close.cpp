@@ -40,8 +40,16 @@ int main(int argc, char** argv)
     event.type = atom(c, "WM_PROTOCOLS");
     event.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    const xcb_void_cookie_t sent =
+        xcb_send_event_checked(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    // Waiting for the server's answer makes sure it has delivered the message before this
+    // connection goes.
+    xcb_generic_error_t* error = xcb_request_check(c, sent);
     xcb_disconnect(c);
+    if (error) {
+        std::fprintf(stderr, "send_close: the server refused the message (error %d)\n", error->error_code);
+        std::free(error);
+        return 1;
+    }
     return 0;
 }

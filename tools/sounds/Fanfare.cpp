@@ -17,6 +17,10 @@ constexpr double CallTempo = 120.0;
 constexpr double FlourishTempo = 132.0;
 constexpr double FlourishBeat = 8.0;
 constexpr double EndBeat = 15.0;
+// The synthesiser keeps long cymbal and timpani releases alive, inaudibly, for ten seconds
+// more, rendering all through the race; a beat and a half after the last note they are
+// silenced and the file ends.
+constexpr double SilenceBeat = EndBeat + 1.5;
 
 constexpr int TrumpetProgram = 56;
 constexpr int BrassSectionProgram = 61;
@@ -32,6 +36,7 @@ constexpr int ControllerVolume = 7;
 constexpr int ControllerPan = 10;
 constexpr int ControllerExpression = 11;
 constexpr int ControllerReverb = 91;
+constexpr int ControllerAllSoundOff = 120;
 
 constexpr int BassDrum = 36;
 constexpr int Snare = 38;
@@ -91,6 +96,8 @@ MidiTrack conductorTrack()
     track.timeSignature(0, 4, 4);
     track.tempo(0, CallTempo);
     track.tempo(tickAt(FlourishBeat), FlourishTempo);
+    for (int channel : {LeadChannel, SecondChannel, BrassChannel, TimpaniChannel, DrumChannel})
+        track.controlChange(tickAt(SilenceBeat), channel, ControllerAllSoundOff, 0);
     return track;
 }
 
@@ -204,7 +211,7 @@ bool writeFanfare(const std::string& path)
     const std::vector<MidiTrack> tracks = {
         conductorTrack(), leadTrumpet(), secondTrumpet(), brassSection(), timpani(), drums(),
     };
-    return writeMidiFile(path, TicksPerBeat, tracks, tickAt(EndBeat));
+    return writeMidiFile(path, TicksPerBeat, tracks, tickAt(SilenceBeat));
 }
 
 } // namespace horserace::sounds

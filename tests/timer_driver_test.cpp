@@ -1,0 +1,68 @@
+// The clock on Qt's event loop in real time: a handler that waits in an event loop of its
+// own, as in a message box, must not stop the other timers.
+
+#include "screen/QtTimerDriver.h"
+#include "support/QtSupport.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+[[maybe_unused]] const bool kQt = testing_support::registerQtEnvironment();
+
+TEST(TimerDriverTest, OtherTimersTickWhileAHandlerWaitsInANestedEventLoop)
+{
+    screen::SteadyTime time;
+    screen::TimerClock clock(time);
+    screen::QtTimerDriver driver(clock, time);
+    int waits = 0;
+    int reentered = 0;
+    int ticksDuringWait = 0;
+    int ticksAfter = 0;
+    bool waiting = false;
+    bool done = false;
+    clock.setHandler(screen::TimerId::Timer2, [&] {
+        if (waiting)
+            ++reentered;
+        if (waits++ > 0)
+            return;
+        waiting = true;
+        QEventLoop box;
+        QTimer::singleShot(300, &box, &QEventLoop::quit);
+        box.exec();
+        waiting = false;
+    });
+    clock.setHandler(screen::TimerId::Timer3, [&] {
+        if (waiting)
+            ++ticksDuringWait;
+        else if (waits > 0 && ++ticksAfter == 3)
+            done = true;
+    });
+    for (auto t : {screen::TimerId::Timer2, screen::TimerId::Timer3}) {
+        clock.setInterval(t, 1);
+        clock.setEnabled(t, true);
+    }
+    driver.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done)
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    // About 19 system ticks fall in 300 ms; a driver stalled by the wait would see none.
+    EXPECT_GE(ticksDuringWait, 5);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(reentered, 0) << "the waiting handler was started again";
+    EXPECT_GT(waits, 1) << "its timer ticks again once it returns";
+}
+
+} // namespace
