@@ -68,11 +68,8 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
 
     screen::SteadyTime time;
     screen::ClockSeededRandom random;
-    std::array<int, sound::kCueCount> volumes{};
-    for (std::size_t i = 0; i < volumes.size(); ++i)
-        volumes[i] = sound::kCues[i].volume;
     const std::string folder = screen::programFolder();
-    sound::ModuleSound sound(folder + "/" + sound::kSoundModuleName, volumes);
+    sound::ModuleSound sound(folder + "/" + sound::kSoundModuleName);
 
     // Silence first, then leave every event loop, a message box's too; main returns.
     const auto endProgram = [&sound] {

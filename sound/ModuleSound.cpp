@@ -6,9 +6,8 @@
 
 namespace sound {
 
-ModuleSound::ModuleSound(std::string modulePath, const std::array<int, kCueCount>& volumes)
+ModuleSound::ModuleSound(std::string modulePath)
     : m_modulePath(std::move(modulePath))
-    , m_volumes(volumes)
 {
     for (int i = 0; i < kCueCount; ++i)
         m_channels[static_cast<std::size_t>(i)] = std::make_unique<Channel>(*this, i);
@@ -57,7 +56,10 @@ SoundSystem* ModuleSound::system()
         std::fprintf(stderr, "horserace: no sound: %s\n", dlerror());
         return nullptr;
     }
-    m_system.reset(reinterpret_cast<CreateSoundSystem>(create)(m_volumes.data(), kCueCount));
+    std::array<int, kCueCount> volumes{};
+    for (std::size_t i = 0; i < volumes.size(); ++i)
+        volumes[i] = kCues[i].volume;
+    m_system.reset(reinterpret_cast<CreateSoundSystem>(create)(volumes.data(), kCueCount));
     return m_system.get();
 }
 

@@ -14,7 +14,8 @@ namespace sound {
 
 class ModuleSound {
 public:
-    ModuleSound(std::string modulePath, const std::array<int, kCueCount>& volumes);
+    // Channel i plays at the volume of cue i.
+    explicit ModuleSound(std::string modulePath);
     ~ModuleSound();
     ModuleSound(const ModuleSound&) = delete;
     ModuleSound& operator=(const ModuleSound&) = delete;
@@ -49,7 +50,6 @@ private:
     SoundSystem* system();
 
     std::string m_modulePath;
-    std::array<int, kCueCount> m_volumes;
     std::array<std::unique_ptr<Channel>, kCueCount> m_channels;
     bool m_tried = false;
     void* m_module = nullptr;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::array<int, sound::kCueCount> kVolumes{48, 28, 28, 28};
-
 class ModuleSoundTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
@@ -34,13 +32,13 @@ protected:
 
 TEST_F(ModuleSoundTest, ChannelsPassWhatTheyAreToldToTheModuleOnTheirFirstCommand)
 {
-    sound::ModuleSound sound(HORSERACE_SOUND_MODULE, kVolumes);
+    sound::ModuleSound sound(HORSERACE_SOUND_MODULE);
     EXPECT_EQ(playMissingFile(sound), "horserace: /nonexistent/SE/gate2.wav: no such file\n");
 }
 
 TEST_F(ModuleSoundTest, AMissingModuleIsReportedOnceAndTheChannelsStaySilent)
 {
-    sound::ModuleSound sound("/nonexistent/libhorserace_sound.so", kVolumes);
+    sound::ModuleSound sound("/nonexistent/libhorserace_sound.so");
     const std::string err = playMissingFile(sound);
     EXPECT_EQ(err.rfind("horserace: no sound: /nonexistent/libhorserace_sound.so", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
