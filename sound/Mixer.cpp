@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +29,17 @@ void report(const std::string& what, const std::string& why)
 // libasound prints its own complaints when there is no sound card; the one line of ours
 // says it better.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// FluidSynth loads a soundfont in OpenMP threads, one per core, whose waiting spins every
+// core at full speed for as long as the load takes; one thread loads this soundfont as
+// fast at a third of the CPU time. The OpenMP runtime is already in the process (Qt's hash
+// library brings it), so its environment setting would come too late: ask it directly.
+void limitOpenMp()
+{
+    using SetNumThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetNumThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        set(1);
+}
 
 bool openOutput()
 {
@@ -176,6 +188,7 @@ bool Mixer::open()
     if (m_opened)
         return m_ready;
     m_opened = true;
+    limitOpenMp();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     snd_lib_error_set_handler(&quietAlsa);
     m_ready = openOutput();

@@ -1,6 +1,8 @@
 // The real program, started only to time its start-up: prints the time from exec
 // (BENCH_EXEC_NS, CLOCK_REALTIME nanoseconds, set by the caller just before exec) to the
 // window's first painted frame and to the ready hook (the sounds loaded), then ends.
+//
+//   horserace_startup_probe [--first-frame]
 
 #include "app/Game.h"
 #include "app/Run.h"
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -29,9 +32,16 @@ void printSinceExec(const char* what)
 
 int main(int argc, char** argv)
 {
-    const auto created = [](app::Game& game) {
-        QObject::connect(&game.window(), &screen::Form1::firstPainted, &game.window(),
-                         [] { printSinceExec("first-frame-ms"); });
+    // With --first-frame the probe ends at its first frame, as the bare window does, so that
+    // the two runs it alternates with do the same work and leave the machine alike.
+    const bool firstFrameOnly = argc > 1 && std::strcmp(argv[1], "--first-frame") == 0;
+    const auto created = [firstFrameOnly](app::Game& game) {
+        QObject::connect(&game.window(), &screen::Form1::firstPainted, &game.window(), [firstFrameOnly] {
+            printSinceExec("first-frame-ms");
+            // At once: the sounds would load before an orderly exit got its turn.
+            if (firstFrameOnly)
+                std::_Exit(0);
+        });
     };
     return app::runGame(argc, argv, {created, [](app::Game&) {
         printSinceExec("ready-ms");
