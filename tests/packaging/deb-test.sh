@@ -11,17 +11,7 @@ trap 'rm -rf "$work"' EXIT
 # A ctest timeout ends the script with SIGTERM; clean up then too.
 trap 'exit 1' TERM INT
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-# Says ok when nothing failed since the last mark.
-mark=0
-ok() {
-    ((failures == mark)) && echo "ok: $*"
-    mark=$failures
-}
+source "$(dirname "$0")/checks.sh"
 
 (cd "$build" && "${CPACK:-cpack}" --config CPackConfig.cmake -G DEB -B "$work") >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }

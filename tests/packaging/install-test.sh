@@ -17,17 +17,7 @@ trap cleanup EXIT
 # A ctest timeout ends the script with SIGTERM; clean up then too.
 trap 'exit 1' TERM INT
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-# Says ok when nothing failed since the last mark.
-mark=0
-ok() {
-    ((failures == mark)) && echo "ok: $*"
-    mark=$failures
-}
+source "$(dirname "$0")/checks.sh"
 
 prefix=$work/prefix
 "${CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/install.log" ||

@@ -34,12 +34,13 @@ expect_sound() { # from to loud|silent what
 
 start_xvfb
 start_game "$game"
-# The disk driver starts writing when the game opens its output, after the first frame.
+# The disk driver writes the output in real time from the moment the game opens it, after
+# the first frame; what it has written so far tells when that was.
 for _ in $(seq 100); do
-    [[ -e $SDL_DISKAUDIOFILE ]] && break
+    [[ -s $SDL_DISKAUDIOFILE ]] && break
     sleep 0.02
 done
-audio_open=$(now)
+audio_open=$(at "$(now)" "-$(stat -c %s "$SDL_DISKAUDIOFILE" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
 sleep 1
 
 launch=$(shoot launch)
