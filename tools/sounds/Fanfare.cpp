@@ -18,9 +18,10 @@ constexpr double FlourishTempo = 132.0;
 constexpr double FlourishBeat = 8.0;
 constexpr double EndBeat = 15.0;
 // The synthesiser keeps long cymbal and timpani releases alive, inaudibly, for ten seconds
-// more, rendering all through the race; a beat and a half after the last note they are
-// silenced and the file ends.
+// more, rendering all through the race; from the last note they fade out over a beat and a
+// half, then are silenced, and the file ends.
 constexpr double SilenceBeat = EndBeat + 1.5;
+constexpr int FadeSteps = 24;
 
 constexpr int TrumpetProgram = 56;
 constexpr int BrassSectionProgram = 61;
@@ -96,8 +97,14 @@ MidiTrack conductorTrack()
     track.timeSignature(0, 4, 4);
     track.tempo(0, CallTempo);
     track.tempo(tickAt(FlourishBeat), FlourishTempo);
-    for (int channel : {LeadChannel, SecondChannel, BrassChannel, TimpaniChannel, DrumChannel})
+    for (int channel : {LeadChannel, SecondChannel, BrassChannel, TimpaniChannel, DrumChannel}) {
+        for (int step = 1; step <= FadeSteps; ++step) {
+            const double share = static_cast<double>(step) / FadeSteps;
+            track.controlChange(tickAt(EndBeat + (SilenceBeat - EndBeat) * share), channel, ControllerExpression,
+                                static_cast<int>(std::lround(127 * (1 - share))));
+        }
         track.controlChange(tickAt(SilenceBeat), channel, ControllerAllSoundOff, 0);
+    }
     return track;
 }
 
