@@ -4,6 +4,11 @@
 
 set -euo pipefail
 
+# In a sanitizer build, leaks are checked by the in-process tests, which own the whole life
+# of the game; here Qt's D-Bus thread now and then leaves a few of its objects behind at
+# exit, which would fail a test of something else.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
