@@ -25,6 +25,12 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     [[ -s $work/game.log ]] && sed 's/^/game: /' "$work/game.log" >&2
+    # A crash leaves a core in the game's folder, where the system writes cores there.
+    local core
+    for core in "$work"/game/core*; do
+        [[ -f $core ]] && command -v gdb >/dev/null &&
+            gdb -batch -ex 'thread apply all bt 20' "$game" "$core" 2>/dev/null | sed 's/^/core: /' >&2
+    done
     exit 1
 }
 
@@ -48,7 +54,9 @@ start_xvfb() {
 # game_window is its X window id. Qt drops a close request that comes before it has
 # settled the new window, which no player's click on the close box ever could.
 start_game() {
-    "$1" >"$work/game.log" 2>&1 &
+    game=$(realpath "$1")
+    mkdir -p "$work/game"
+    (cd "$work/game" && ulimit -c unlimited 2>/dev/null; exec "$game") >"$work/game.log" 2>&1 &
     game_pid=$!
     game_window=$(xdotool search --sync --onlyvisible --name '^Form1$' | head -n1)
     for _ in $(seq 100); do
