@@ -35,13 +35,15 @@ public:
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
-    // Opens the output once; later calls do nothing. False if there is no output at all.
+    // Opens the output once; later calls do nothing. False if there is no output at all,
+    // or if it has been closed.
     bool open();
+    bool isOpen() const { return m_ready; }
 
     // The decoded file, loaded on first use; nullptr if it cannot be played.
     const LoadedSound* load(Device device, const std::string& path);
 
-    // Silences every channel and closes the output.
+    // Silences every channel and closes the output for good; what was loaded is gone.
     void close();
 
 private:

@@ -16,6 +16,8 @@ ModuleSound::ModuleSound(std::string modulePath)
 ModuleSound::~ModuleSound()
 {
     m_system.reset();
+    if (m_module)
+        dlclose(m_module);
 }
 
 void ModuleSound::load()
@@ -48,9 +50,7 @@ SoundSystem* ModuleSound::system()
     if (m_tried)
         return m_system.get();
     m_tried = true;
-    // Never unloaded: taking the audio libraries out of the process as it ends gains nothing
-    // and leaves whatever they left running pointing at code that is gone.
-    m_module = dlopen(m_modulePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    m_module = dlopen(m_modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
     void* create = m_module ? dlsym(m_module, kCreateSoundSystemSymbol) : nullptr;
     if (!create) {
         std::fprintf(stderr, "horserace: no sound: %s\n", dlerror());

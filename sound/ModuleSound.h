@@ -52,7 +52,7 @@ private:
     std::string m_modulePath;
     std::array<std::unique_ptr<Channel>, kCueCount> m_channels;
     bool m_tried = false;
-    void* m_module = nullptr; // loaded for good: see system()
+    void* m_module = nullptr;
     std::unique_ptr<SoundSystem> m_system;
 };
 

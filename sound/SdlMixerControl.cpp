@@ -39,7 +39,9 @@ void SdlMixerControl::open()
 
 void SdlMixerControl::play()
 {
-    if (!m_open)
+    // Once the mixer has closed, what Open found is gone with it; a handler that runs on
+    // as the program ends may still send commands.
+    if (!m_open || !m_mixer.isOpen())
         return;
     if (m_openDevice == Device::Sequencer) {
         Mix_VolumeMusic(m_volume);
@@ -52,7 +54,7 @@ void SdlMixerControl::play()
 
 void SdlMixerControl::stop()
 {
-    if (!m_open)
+    if (!m_open || !m_mixer.isOpen())
         return;
     if (m_openDevice == Device::Sequencer)
         Mix_HaltMusic();

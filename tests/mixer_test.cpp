@@ -159,6 +159,28 @@ TEST_F(MixerTest, AWholeMidiFilePassesTheChecks)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// The game ends while a handler still runs (the close box during a dead heat's first
+// message): the handler goes on to stop cues on a mixer that has closed.
+TEST_F(MixerTest, CommandsAfterTheMixerClosedDoNothing)
+{
+    const fs::path path = folder / "short.wav";
+    writeBytes(path, truncatedWav());
+    sound::SdlMixerControl control(mixer, 2, 32);
+    control.setDeviceType("waveaudio");
+    control.setFileName(path.string());
+    testing::internal::CaptureStderr();
+    control.command("Open");
+    control.command("play");
+    mixer.close();
+    control.command("stop");
+    control.command("play");
+    control.command("Open");
+    control.command("play");
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(mixer.isOpen());
+    EXPECT_EQ(mixer.load(sound::Device::WaveAudio, path.string()), nullptr);
+}
+
 TEST_F(MixerTest, StopOnAChannelThatNeverPlayedDoesNothing)
 {
     sound::SdlMixerControl control(mixer, 3, 32);
