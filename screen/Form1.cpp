@@ -1,5 +1,7 @@
 #include "screen/Form1.h"
 
+#include "screen/QtText.h"
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QIcon>
@@ -19,11 +21,6 @@ namespace {
 QColor toQColor(Rgb c)
 {
     return {c.red, c.green, c.blue};
-}
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 int toPixels(float twips)

@@ -1,20 +1,12 @@
 #include "screen/QtShell.h"
 
 #include "screen/Layout.h"
+#include "screen/QtText.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
 
 namespace screen {
-
-namespace {
-
-QString toQString(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 QtShell::QtShell(QWidget& window, std::function<void()> endProgram)
     : m_window(window)

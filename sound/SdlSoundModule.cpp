@@ -21,12 +21,6 @@ public:
             m_channels.push_back(std::make_unique<SdlMixerControl>(m_mixer, i, volumes[i]));
     }
 
-    ~SdlSoundSystem() override
-    {
-        m_channels.clear();
-        m_mixer.close();
-    }
-
     MultimediaControl& channel(int index) override { return *m_channels.at(static_cast<std::size_t>(index)); }
 
     void preload(int index, std::string_view deviceType, std::string_view fileName) override
@@ -37,6 +31,7 @@ public:
     void close() override { m_mixer.close(); }
 
 private:
+    // Declared first, so it closes after the channels are gone.
     Mixer m_mixer;
     std::vector<std::unique_ptr<SdlMixerControl>> m_channels;
 };
