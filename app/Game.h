@@ -2,25 +2,23 @@
 
 // One game wired together: the scene, the timers, the window, the message box, the sound
 // cues and the rules, with the window's input going to the rules' handlers. The program
-// builds it on real time and SDL channels; tests build it on virtual time and fakes.
+// builds it on real time and the sound module; tests build it on virtual time and fakes.
 
 #include "race/Race.h"
-#include "screen/Form1.h"
-#include "screen/QtShell.h"
+#include "screen/qt/Form1.h"
+#include "screen/qt/QtShell.h"
 #include "screen/SceneModel.h"
 #include "screen/TimerClock.h"
-#include "sound/Cues.h"
+#include "sound/CuePlayer.h"
 
 #include <functional>
-#include <string>
 
 namespace app {
 
 struct GameParts {
     const screen::TimeSource& time;
     screen::RandomSource& random;
-    std::array<sound::MultimediaControl*, sound::kCueCount> channels;
-    std::string programFolder;
+    sound::CuePlayer& cues;
     // Ends the program: Quit and the close box call it.
     std::function<void()> endProgram;
 };
@@ -33,12 +31,10 @@ public:
     screen::TimerClock& clock() { return m_clock; }
     screen::Form1& window() { return m_window; }
     race::Race& race() { return m_race; }
-    sound::CuePlayer& cues() { return m_cues; }
 
 private:
     screen::SceneModel m_scene;
     screen::TimerClock m_clock;
-    sound::CuePlayer m_cues;
     screen::Form1 m_window;
     screen::QtShell m_shell;
     race::Race m_race;

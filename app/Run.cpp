@@ -1,10 +1,10 @@
 #include "app/Run.h"
 
 #include "app/Game.h"
-#include "screen/ProgramFolder.h"
-#include "screen/QtTimerDriver.h"
+#include "screen/qt/ProgramFolder.h"
+#include "screen/qt/QtTimerDriver.h"
 #include "screen/Random.h"
-#include "sound/ModuleSound.h"
+#include "sound/ModulePlayer.h"
 
 #include <QApplication>
 
@@ -64,19 +64,19 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     releaseStartupMessages();
     QApplication::setApplicationName(QStringLiteral("horserace"));
     // Lets the desktop match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.horserace.HorseRace"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(HORSERACE_APP_ID));
 
     screen::SteadyTime time;
     screen::ClockSeededRandom random;
     const std::string folder = screen::programFolder();
-    sound::ModuleSound sound(folder + "/" + sound::kSoundModuleName);
+    sound::ModulePlayer sound(folder + "/" + sound::kSoundModuleName, {folder});
 
     // Silence first, then leave every event loop, a message box's too; main returns.
     const auto endProgram = [&sound] {
         sound.close();
         QCoreApplication::exit(0);
     };
-    Game game({time, random, sound.channels(), folder, endProgram});
+    Game game({time, random, sound, endProgram});
     if (hooks.created)
         hooks.created(game);
 
@@ -84,10 +84,7 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     // hold up the first frame; they wait for it, and are ready long before the player can
     // press Start.
     QObject::connect(&game.window(), &screen::Form1::firstPainted, &game.window(), [&] {
-        for (int i = 0; i < sound::kCueCount; ++i) {
-            const auto cue = static_cast<sound::Cue>(i);
-            sound.preload(i, sound::setup(cue).deviceType, game.cues().fileName(cue));
-        }
+        sound.prepare();
         if (hooks.ready)
             hooks.ready(game);
     });

@@ -4,13 +4,10 @@
 
 namespace race {
 
-namespace {
+using screen::Command;
+using screen::Line;
 
-constexpr int kFinishLine = 1;
-constexpr int kStretchLine = 2;
-constexpr int kStartButton = 1;
-constexpr int kQuitButton = 2;
-constexpr int kGateBarCount = 11;
+namespace {
 
 // A whole number from 1 to faces, each equally likely, in single precision.
 float throwDie(screen::RandomSource& random, int faces)
@@ -32,10 +29,10 @@ Race::Race(const Services& services)
         m_timers.setInterval(s.timer, s.interval);
         m_timers.setEnabled(s.timer, s.enabled);
     }
-    m_timers.setHandler(TimerId::Timer1, [this] { timer1Tick(); });
-    m_timers.setHandler(TimerId::Timer2, [this] { timer2Tick(); });
-    m_timers.setHandler(TimerId::Timer3, [this] { timer3Tick(); });
-    m_timers.setHandler(TimerId::Timer4, [this] { timer4Tick(); });
+    m_timers.setHandler(kMovement, [this] { timer1Tick(); });
+    m_timers.setHandler(kFinishCheck, [this] { timer2Tick(); });
+    m_timers.setHandler(kPaceRule, [this] { timer3Tick(); });
+    m_timers.setHandler(kGateDelay, [this] { timer4Tick(); });
 }
 
 void Race::optionClick(int runner)
@@ -46,9 +43,9 @@ void Race::optionClick(int runner)
 
 void Race::command1Click()
 {
-    m_scene.setCommandVisible(kStartButton, false);
+    m_scene.setCommandVisible(Command::Start, false);
     m_cues.play(sound::Cue::Fanfare);
-    m_timers.setEnabled(TimerId::Timer4, true);
+    m_timers.setEnabled(kGateDelay, true);
 }
 
 void Race::command2Click()
@@ -70,16 +67,16 @@ void Race::timer1Tick()
 void Race::timer2Tick()
 {
     for (int n = 1; n <= kRunnerCount; ++n) {
-        if (!(m_scene.lineX1(kFinishLine) > m_scene.imageLeft(n)))
+        if (!(m_scene.lineX1(Line::Finish) > m_scene.imageLeft(n)))
             continue;
         m_cues.stop(sound::Cue::Hoofbeats);
         m_cues.stop(sound::Cue::Cheer);
-        m_timers.setEnabled(TimerId::Timer1, false);
+        m_timers.setEnabled(kMovement, false);
         m_shell.messageBox(kWinnerMessages[n]);
-        m_timers.setEnabled(TimerId::Timer2, false);
+        m_timers.setEnabled(kFinishCheck, false);
         m_pick[n] += 1;
         m_shell.messageBox(m_pick[n] == 2 ? kHitMessage : kMissMessage);
-        m_scene.setCommandVisible(kQuitButton, true);
+        m_scene.setCommandVisible(Command::Quit, true);
     }
 }
 
@@ -88,9 +85,9 @@ void Race::timer2Tick()
 void Race::timer3Tick()
 {
     for (int n = 1; n <= kRunnerCount; ++n) {
-        if (m_scene.lineX1(kStretchLine) > m_scene.imageLeft(n)) {
+        if (m_scene.lineX1(Line::Stretch) > m_scene.imageLeft(n)) {
             m_speed[n] = throwDie(m_random, 3);
-            m_timers.setInterval(TimerId::Timer1, 1);
+            m_timers.setInterval(kMovement, 1);
             kansei();
             m_cheered = 1;
         } else {
@@ -103,17 +100,17 @@ void Race::timer3Tick()
 void Race::timer4Tick()
 {
     m_cues.play(sound::Cue::Gate);
-    m_timers.setEnabled(TimerId::Timer4, false);
+    m_timers.setEnabled(kGateDelay, false);
     start();
 }
 
 void Race::start()
 {
-    m_timers.setEnabled(TimerId::Timer1, true);
+    m_timers.setEnabled(kMovement, true);
     m_cues.play(sound::Cue::Hoofbeats);
-    for (int k = 0; k < kGateBarCount; ++k)
+    for (int k = 0; k < screen::kGateBarCount; ++k)
         m_scene.setGateBarVisible(k, false);
-    m_scene.setCommandVisible(kStartButton, false);
+    m_scene.setCommandVisible(Command::Start, false);
     for (int n = 1; n <= kRunnerCount; ++n)
         m_scene.setOptionVisible(n, false);
 }

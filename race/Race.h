@@ -10,7 +10,7 @@
 #include "screen/SceneModel.h"
 #include "screen/Shell.h"
 #include "screen/TimerClock.h"
-#include "sound/Cues.h"
+#include "sound/CuePlayer.h"
 
 #include <array>
 #include <string_view>
@@ -19,6 +19,12 @@ namespace race {
 
 using screen::kRunnerCount;
 using screen::TimerId;
+
+// The timers by their role in the race.
+constexpr TimerId kMovement = TimerId::Timer1;
+constexpr TimerId kFinishCheck = TimerId::Timer2;
+constexpr TimerId kPaceRule = TimerId::Timer3;
+constexpr TimerId kGateDelay = TimerId::Timer4;
 
 struct TimerSetting {
     TimerId timer;
@@ -29,10 +35,10 @@ struct TimerSetting {
 // The timers as the window is created with them: the finish check and the pace rule tick
 // from the first moment; movement and the gate delay wait for the player.
 constexpr std::array<TimerSetting, screen::kTimerCount> kLaunchTimers{{
-    {TimerId::Timer1, 10, false},   // movement
-    {TimerId::Timer2, 1, true},     // finish check
-    {TimerId::Timer3, 1, true},     // pace rule
-    {TimerId::Timer4, 9000, false}, // gate delay
+    {kMovement, 10, false},
+    {kFinishCheck, 1, true},
+    {kPaceRule, 1, true},
+    {kGateDelay, 9000, false},
 }};
 
 // Index n holds runner n's announcement; index 0 is unused.
@@ -70,10 +76,10 @@ public:
     void command1Click();
     void command2Click();
 
-    void timer1Tick();
-    void timer2Tick();
-    void timer3Tick();
-    void timer4Tick();
+    void timer1Tick(); // movement
+    void timer2Tick(); // finish check
+    void timer3Tick(); // pace rule
+    void timer4Tick(); // gate delay
 
     void start();
     void kansei();

@@ -227,7 +227,18 @@ constexpr std::size_t indexOf(std::string_view name, int index = -1)
     return find(name, index).value();
 }
 
+// The scene's named things, by what they are to the race.
+enum class Command { Start, Quit };
+enum class Line { Finish, Stretch };
+constexpr int kGateBarCount = static_cast<int>(detail::kGateBars.size());
+
 constexpr std::size_t imageElement(int runner) { return indexOf(detail::kImageNames[runner - 1]); }
 constexpr std::size_t optionElement(int runner) { return indexOf(detail::kOptionNames[runner - 1]); }
+constexpr std::size_t commandElement(Command command)
+{
+    return indexOf(command == Command::Start ? "Command1" : "Command2");
+}
+constexpr std::size_t lineElement(Line line) { return indexOf(line == Line::Finish ? "Line1" : "Line2"); }
+constexpr std::size_t gateBarElement(int index) { return indexOf("Shape6", index); }
 
 } // namespace screen

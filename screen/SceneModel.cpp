@@ -1,14 +1,14 @@
 #include "screen/SceneModel.h"
 
 #include <array>
-#include <stdexcept>
+#include <cassert>
 
 namespace screen {
 
 namespace {
 
-// Table positions of the numbered families, worked out once at compile time. Entry 0 is
-// unused so that runner n is entry n.
+// Table positions of the numbered families, worked out once at compile time. Entry 0 of the
+// runner families is unused so that runner n is entry n.
 constexpr auto kImages = [] {
     std::array<std::size_t, kRunnerCount + 1> a{};
     for (int n = 1; n <= kRunnerCount; ++n)
@@ -21,21 +21,17 @@ constexpr auto kOptions = [] {
         a[static_cast<std::size_t>(n)] = optionElement(n);
     return a;
 }();
-constexpr std::array<std::size_t, 3> kCommands{0, indexOf("Command1"), indexOf("Command2")};
-constexpr std::array<std::size_t, 3> kLines{0, indexOf("Line1"), indexOf("Line2")};
-constexpr auto kGateBars = [] {
-    std::array<std::size_t, 11> a{};
-    for (int k = 0; k < 11; ++k)
-        a[static_cast<std::size_t>(k)] = indexOf("Shape6", k);
+constexpr auto kGateBarElements = [] {
+    std::array<std::size_t, kGateBarCount> a{};
+    for (int k = 0; k < kGateBarCount; ++k)
+        a[static_cast<std::size_t>(k)] = gateBarElement(k);
     return a;
 }();
 
-template <std::size_t N>
-std::size_t numbered(const std::array<std::size_t, N>& family, int number, int first)
+std::size_t runnerElement(const std::array<std::size_t, kRunnerCount + 1>& family, int runner)
 {
-    if (number < first || number >= static_cast<int>(N))
-        throw std::out_of_range("element number out of range");
-    return family[static_cast<std::size_t>(number)];
+    assert(runner >= 1 && runner <= kRunnerCount);
+    return family[static_cast<std::size_t>(runner)];
 }
 
 } // namespace
@@ -56,32 +52,33 @@ TwipRect SceneModel::rect(std::size_t element) const
 
 float SceneModel::imageLeft(int runner) const
 {
-    return left(numbered(kImages, runner, 1));
+    return left(runnerElement(kImages, runner));
 }
 
 void SceneModel::setImageLeft(int runner, float left)
 {
-    setLeft(numbered(kImages, runner, 1), left);
+    setLeft(runnerElement(kImages, runner), left);
 }
 
-float SceneModel::lineX1(int line) const
+float SceneModel::lineX1(Line line) const
 {
-    return left(numbered(kLines, line, 1));
+    return left(lineElement(line));
 }
 
-void SceneModel::setCommandVisible(int command, bool visible)
+void SceneModel::setCommandVisible(Command command, bool visible)
 {
-    setVisible(numbered(kCommands, command, 1), visible);
+    setVisible(commandElement(command), visible);
 }
 
 void SceneModel::setOptionVisible(int runner, bool visible)
 {
-    setVisible(numbered(kOptions, runner, 1), visible);
+    setVisible(runnerElement(kOptions, runner), visible);
 }
 
 void SceneModel::setGateBarVisible(int index, bool visible)
 {
-    setVisible(numbered(kGateBars, index, 0), visible);
+    assert(index >= 0 && index < kGateBarCount);
+    setVisible(kGateBarElements[static_cast<std::size_t>(index)], visible);
 }
 
 void SceneModel::setLeft(std::size_t element, float left)

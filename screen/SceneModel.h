@@ -37,10 +37,11 @@ public:
     void setImageLeft(int runner, float left);
 
     // The x of a line's first point; lines never move.
-    float lineX1(int line) const;
+    float lineX1(Line line) const;
 
-    void setCommandVisible(int command, bool visible);
+    void setCommandVisible(Command command, bool visible);
     void setOptionVisible(int runner, bool visible);
+    // Shape6(index), 0 to kGateBarCount - 1.
     void setGateBarVisible(int index, bool visible);
 
 private:

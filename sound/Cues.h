@@ -1,21 +1,24 @@
 #pragma once
 
-// The game's four sound cues and the channel each plays on: play sets up the channel for
-// the cue's file in the SE folder and starts it; stop silences it.
-
-#include "sound/MultimediaControl.h"
+// The game's four sound cues: the file each plays from the SE folder, the device that plays
+// it, and its level in the mix. Both the program and the sound module read this one table.
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace sound {
 
 enum class Cue { Fanfare, Gate, Hoofbeats, Cheer };
-constexpr int kCueCount = 4;
+constexpr std::array kAllCues{Cue::Fanfare, Cue::Gate, Cue::Hoofbeats, Cue::Cheer};
+
+// A standard MIDI file for the synthesiser, or a WAV file for the wave mixer.
+enum class Device { Sequencer, WaveAudio };
 
 struct CueSetup {
-    std::string_view deviceType;
+    std::string_view name;
+    Device device;
     // Relative to the program folder, written with backslashes as the game has always
     // named them.
     std::string_view fileText;
@@ -23,35 +26,40 @@ struct CueSetup {
     int volume;
 };
 
-constexpr std::array<CueSetup, kCueCount> kCues{{
-    {"Sequencer", "\\SE\\fan2.mid", 48},
-    {"waveaudio", "\\SE\\gate2.wav", 28},
-    {"waveaudio", "\\SE\\asioto10.wav", 28},
-    {"waveaudio", "\\SE\\kansei.wav", 28},
+constexpr std::array<CueSetup, kAllCues.size()> kCues{{
+    {"fanfare", Device::Sequencer, "\\SE\\fan2.mid", 48},
+    {"gate", Device::WaveAudio, "\\SE\\gate2.wav", 28},
+    {"hoofbeats", Device::WaveAudio, "\\SE\\asioto10.wav", 28},
+    {"cheer", Device::WaveAudio, "\\SE\\kansei.wav", 28},
 }};
 
+// The files peak at -1 dBFS; the mixer adds the four cues without limiting them.
+static_assert(
+    [] {
+        double total = 0;
+        for (const CueSetup& c : kCues)
+            total += c.volume / 128.0 * 0.8913; // -1 dBFS
+        return total < 1.0;
+    }(),
+    "all four cues together must stay below full scale");
+
 constexpr const CueSetup& setup(Cue cue) { return kCues[static_cast<std::size_t>(cue)]; }
+
+// The General MIDI soundfont the synthesiser plays the fanfare with (Debian's
+// timgm6mb-soundfont).
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// Each cue sounds on a mixer channel of its own, so stopping one never cuts another.
+constexpr int mixerChannel(Cue cue) { return static_cast<int>(cue); }
 
 // The program folder followed by the file text, its backslashes turned into the system's
 // separator.
 std::string resolveFileText(std::string_view programFolder, std::string_view fileText);
 
-class CuePlayer {
-public:
-    // The channels in cue order: MMControl1 plays the fanfare, MMControl4 the cheer.
-    CuePlayer(std::string programFolder, const std::array<MultimediaControl*, kCueCount>& channels);
-
-    void play(Cue cue);
-    void stop(Cue cue);
-
-    // Where the cue's file is looked for.
-    std::string fileName(Cue cue) const;
-
-private:
-    MultimediaControl& channel(Cue cue) { return *m_channels[static_cast<std::size_t>(cue)]; }
-
-    std::string m_programFolder;
-    std::array<MultimediaControl*, kCueCount> m_channels;
-};
+// Where the cue's file is looked for.
+inline std::string cueFile(std::string_view programFolder, Cue cue)
+{
+    return resolveFileText(programFolder, setup(cue).fileText);
+}
 
 } // namespace sound

@@ -1,51 +1,34 @@
-// The sound cues: what each tells its channel.
+// The cue table: where each cue's file is looked for, and how it is played.
 
 #include "sound/Cues.h"
-#include "support/Fakes.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <set>
 
 namespace {
 
-using testing_support::RecordingControl;
-using ::testing::ElementsAre;
-
 struct CueCase {
     sound::Cue cue;
-    std::size_t channel;
-    const char* deviceType;
+    sound::Device device;
     const char* fileName;
 };
 
-class CueTest : public ::testing::TestWithParam<CueCase> {
-protected:
-    std::array<RecordingControl, sound::kCueCount> controls;
-    sound::CuePlayer cues{"/opt/horse race", {&controls[0], &controls[1], &controls[2], &controls[3]}};
-};
+class CueTest : public ::testing::TestWithParam<CueCase> {};
 
-TEST_P(CueTest, PlaySetsUpTheCuesOwnChannelAndStartsIt)
+TEST_P(CueTest, EachCuePlaysItsOwnFileFromTheSeFolderOnItsDevice)
 {
     const CueCase& c = GetParam();
-    cues.play(c.cue);
-    cues.stop(c.cue);
-    for (std::size_t i = 0; i < controls.size(); ++i) {
-        if (i != c.channel)
-            EXPECT_TRUE(controls[i].calls.empty()) << "channel " << i;
-    }
-    EXPECT_THAT(controls[c.channel].calls,
-                ElementsAre(std::string("DeviceType=") + c.deviceType, std::string("FileName=") + c.fileName,
-                            "Wait=False", "Shareable=False", "Open", "play", "stop"));
+    EXPECT_EQ(sound::cueFile("/opt/horse race", c.cue), c.fileName);
+    EXPECT_EQ(sound::setup(c.cue).device, c.device);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cues, CueTest,
-    ::testing::Values(CueCase{sound::Cue::Fanfare, 0, "Sequencer", "/opt/horse race/SE/fan2.mid"},
-                      CueCase{sound::Cue::Gate, 1, "waveaudio", "/opt/horse race/SE/gate2.wav"},
-                      CueCase{sound::Cue::Hoofbeats, 2, "waveaudio", "/opt/horse race/SE/asioto10.wav"},
-                      CueCase{sound::Cue::Cheer, 3, "waveaudio", "/opt/horse race/SE/kansei.wav"}));
+    ::testing::Values(CueCase{sound::Cue::Fanfare, sound::Device::Sequencer, "/opt/horse race/SE/fan2.mid"},
+                      CueCase{sound::Cue::Gate, sound::Device::WaveAudio, "/opt/horse race/SE/gate2.wav"},
+                      CueCase{sound::Cue::Hoofbeats, sound::Device::WaveAudio, "/opt/horse race/SE/asioto10.wav"},
+                      CueCase{sound::Cue::Cheer, sound::Device::WaveAudio, "/opt/horse race/SE/kansei.wav"}));
 
 TEST(CueFileTest, OnlyTheFileTextsBackslashesBecomeSeparators)
 {
@@ -53,14 +36,12 @@ TEST(CueFileTest, OnlyTheFileTextsBackslashesBecomeSeparators)
     EXPECT_EQ(sound::resolveFileText("", "\\SE\\x.wav"), "/SE/x.wav");
 }
 
-TEST(CueVolumeTest, AllFourCuesTogetherStayBelowFullScale)
+TEST(CueChannelTest, NoTwoCuesShareAMixerChannel)
 {
-    // The files peak at -1 dBFS.
-    const double peak = std::pow(10.0, -1.0 / 20.0);
-    double total = 0;
-    for (const auto& c : sound::kCues)
-        total += c.volume / 128.0 * peak;
-    EXPECT_LT(total, 1.0);
+    std::set<int> channels;
+    for (sound::Cue cue : sound::kAllCues)
+        channels.insert(sound::mixerChannel(cue));
+    EXPECT_EQ(channels.size(), sound::kAllCues.size());
 }
 
 } // namespace

@@ -78,8 +78,8 @@ TEST(LayoutTest, TheStretchLineIsHiddenAndBothLinesSpanTheTrack)
     EXPECT_FALSE(kLayout[at("Line2")].visible);
     EXPECT_TRUE(kLayout[at("Line1")].visible);
     SceneModel scene;
-    EXPECT_EQ(scene.lineX1(1), 720.0f);
-    EXPECT_EQ(scene.lineX1(2), 4320.0f);
+    EXPECT_EQ(scene.lineX1(Line::Finish), 720.0f);
+    EXPECT_EQ(scene.lineX1(Line::Stretch), 4320.0f);
     for (std::string_view line : {"Line1", "Line2"}) {
         const Element& e = kLayout[at(line)];
         EXPECT_LT(e.y, laneTop(1));
@@ -106,14 +106,18 @@ TEST(SceneModelTest, ReportsEachRealChangeWithTheRectangleBeforeIt)
     scene.setImageLeft(3, 11100.5f);
     scene.setGateBarVisible(4, false);
     scene.setGateBarVisible(4, false);
-    scene.setCommandVisible(1, true);
+    scene.setCommandVisible(Command::Start, true);
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].first, imageElement(3));
     EXPECT_EQ(changes[0].second, (TwipRect{11160, 2400, 750, 585}));
     EXPECT_EQ(scene.imageLeft(3), 11100.5f);
     EXPECT_EQ(changes[1].first, at("Shape6", 4));
-    EXPECT_THROW(scene.setImageLeft(10, 0), std::out_of_range);
-    EXPECT_THROW(scene.setGateBarVisible(11, false), std::out_of_range);
+#ifndef NDEBUG
+    // Runners are 1 to 9 and the gate bars come from the table; anything else is a fault of
+    // the caller's.
+    EXPECT_DEATH(scene.setImageLeft(10, 0), "runner");
+    EXPECT_DEATH(scene.setGateBarVisible(kGateBarCount, false), "index");
+#endif
 }
 
 } // namespace

@@ -1,9 +1,14 @@
-// The SDL2_mixer channels on SDL's silent dummy output: files that cannot be played are
-// reported once and leave the game running; stopping what never played does nothing.
+// The SDL2_mixer player on SDL's silent dummy output: files that cannot be played are
+// reported once and leave the game running; cues sound side by side; stopping what never
+// played does nothing.
 
-#include "sound/Mixer.h"
-#include "sound/SdlMixerControl.h"
+#include "sound/sdl/Mixer.h"
+#include "sound/sdl/SdlCuePlayer.h"
+#include "support/Fakes.h"
 
+#include <SDL_mixer.h>
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,11 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing_support::ReportedLines;
+using ::testing::ElementsAre;
+
 struct BadFile {
     const char* name;
-    const char* deviceType;
+    sound::Cue cue;
     const char* reason;
     void (*make)(const fs::path&);
+
+    friend void PrintTo(const BadFile& f, std::ostream* os) { *os << f.name; }
 };
 
 void writeBytes(const fs::path& path, const std::string& bytes)
@@ -36,8 +46,8 @@ std::string randomBytes(std::size_t n)
     return s;
 }
 
-// A WAV header that promises far more data than follows.
-std::string truncatedWav()
+// A mono 16-bit WAV file of `present` bytes of silence whose header promises `promised`.
+std::string wav(std::uint32_t present, std::uint32_t promised)
 {
     std::string s = "RIFF";
     auto put32 = [&](std::uint32_t v) {
@@ -48,7 +58,7 @@ std::string truncatedWav()
         s += static_cast<char>(v & 0xFF);
         s += static_cast<char>(v >> 8);
     };
-    put32(36 + 88200);
+    put32(36 + promised);
     s += "WAVEfmt ";
     put32(16);
     put16(1);
@@ -58,9 +68,21 @@ std::string truncatedWav()
     put16(2);
     put16(16);
     s += "data";
-    put32(88200);
-    s += std::string(100, '\0');
+    put32(promised);
+    s += std::string(present, '\0');
     return s;
+}
+
+// Two seconds of sound: long enough to be still sounding when a test looks.
+std::string wholeWav()
+{
+    return wav(176400, 176400);
+}
+
+// A second of sound under a header that promises four.
+std::string truncatedWav()
+{
+    return wav(88200, 352800);
 }
 
 // A format 1 file of two tracks, each a tempo or a note and the end of the track.
@@ -75,118 +97,126 @@ std::string twoTrackMidi()
     return "MThd\0\0\0\x06\0\x01\0\x02\x01\xE0"s + track(tempo) + track(note);
 }
 
-class MixerTest : public ::testing::TestWithParam<BadFile> {
+class MixerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
 
+    // A program folder of the test's own, with an SE folder in it.
     fs::path folder = fs::temp_directory_path() / ("horserace-mixer-" + std::to_string(::getpid()));
-    sound::Mixer mixer;
+    ReportedLines reported;
 
-    void SetUp() override { fs::create_directories(folder); }
+    void SetUp() override { fs::create_directories(folder / "SE"); }
     void TearDown() override { fs::remove_all(folder); }
+
+    fs::path fileOf(sound::Cue cue) const { return sound::cueFile(folder.string(), cue); }
+    static bool sounding(sound::Cue cue) { return Mix_Playing(sound::mixerChannel(cue)) != 0; }
 };
 
-TEST_P(MixerTest, AFileThatCannotBePlayedIsReportedOnceAndStaysSilent)
+class BadFileTest : public MixerTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFileTest, AFileThatCannotBePlayedIsReportedOnceAndStaysSilent)
 {
     const BadFile& bad = GetParam();
-    const fs::path path = folder / bad.name;
-    bad.make(path);
-    sound::SdlMixerControl control(mixer, 1, 32);
+    GetParam().make(fileOf(bad.cue));
+    sound::SdlCuePlayer player({folder.string(), reported.report()});
 
-    testing::internal::CaptureStderr();
-    control.preload(bad.deviceType, path.string());
     for (int i = 0; i < 2; ++i) {
-        control.setDeviceType(bad.deviceType);
-        control.setFileName(path.string());
-        control.command("Open");
-        control.command("play");
-        control.command("stop");
+        player.play(bad.cue);
+        player.stop(bad.cue);
     }
-    const std::string err = testing::internal::GetCapturedStderr();
 
-    const std::string line = "horserace: " + path.string() + ": " + bad.reason + "\n";
-    EXPECT_EQ(err, line);
+    EXPECT_THAT(reported.lines, ElementsAre(fileOf(bad.cue).string() + ": " + bad.reason));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, MixerTest,
+    Files, BadFileTest,
     ::testing::Values(
-        BadFile{"missing.wav", "waveaudio", "no such file", [](const fs::path&) {}},
-        BadFile{"empty.wav", "waveaudio", "empty file", [](const fs::path& p) { writeBytes(p, ""); }},
-        BadFile{"folder.wav", "waveaudio", "not a regular file", [](const fs::path& p) { fs::create_directory(p); }},
-        BadFile{"noise.wav", "waveaudio", "Unrecognized audio format",
+        BadFile{"missing_wav", sound::Cue::Gate, "no such file", [](const fs::path&) {}},
+        BadFile{"empty_wav", sound::Cue::Gate, "empty file", [](const fs::path& p) { writeBytes(p, ""); }},
+        BadFile{"folder_wav", sound::Cue::Gate, "not a regular file",
+                [](const fs::path& p) { fs::create_directory(p); }},
+        BadFile{"noise_wav", sound::Cue::Gate, "Unrecognized audio format",
                 [](const fs::path& p) { writeBytes(p, randomBytes(4096)); }},
-        BadFile{"missing.mid", "Sequencer", "no such file", [](const fs::path&) {}},
-        BadFile{"noise.mid", "Sequencer", "not a standard MIDI file",
+        BadFile{"missing_mid", sound::Cue::Fanfare, "no such file", [](const fs::path&) {}},
+        BadFile{"noise_mid", sound::Cue::Fanfare, "not a standard MIDI file",
                 [](const fs::path& p) { writeBytes(p, randomBytes(4096)); }},
-        BadFile{"short.mid", "Sequencer", "too short to be a MIDI file",
+        BadFile{"short_mid", sound::Cue::Fanfare, "too short to be a MIDI file",
                 [](const fs::path& p) { writeBytes(p, "MThd"); }},
-        BadFile{"cut.mid", "Sequencer", "truncated: 1 of 2 tracks complete",
+        BadFile{"cut_mid", sound::Cue::Fanfare, "truncated: 1 of 2 tracks complete",
                 [](const fs::path& p) { writeBytes(p, twoTrackMidi().substr(0, twoTrackMidi().size() - 3)); }},
-        BadFile{"headless.mid", "Sequencer", "truncated: 0 of 2 tracks complete",
+        BadFile{"headless_mid", sound::Cue::Fanfare, "truncated: 0 of 2 tracks complete",
                 [](const fs::path& p) { writeBytes(p, twoTrackMidi().substr(0, 16)); }}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        std::replace(n.begin(), n.end(), '.', '_');
-        return n;
-    });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MixerTest, ATruncatedWaveIsReportedOnceAndStillPlays)
 {
-    const fs::path path = folder / "truncated.wav";
-    writeBytes(path, truncatedWav());
-    sound::SdlMixerControl control(mixer, 2, 32);
-    testing::internal::CaptureStderr();
-    control.setDeviceType("waveaudio");
-    control.setFileName(path.string());
-    control.command("open");
-    control.command("PLAY");
-    control.command("Stop");
-    control.command("open");
-    control.command("play");
-    control.command("stop");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "horserace: " + path.string() + ": truncated: 100 of 88200 bytes of sound; playing what there is\n");
-    EXPECT_TRUE(mixer.load(sound::Device::WaveAudio, path.string()));
+    writeBytes(fileOf(sound::Cue::Cheer), truncatedWav());
+    sound::SdlCuePlayer player({folder.string(), reported.report()});
+    player.play(sound::Cue::Cheer);
+    EXPECT_TRUE(sounding(sound::Cue::Cheer));
+    player.stop(sound::Cue::Cheer);
+    EXPECT_FALSE(sounding(sound::Cue::Cheer));
+    player.play(sound::Cue::Cheer);
+    EXPECT_TRUE(sounding(sound::Cue::Cheer));
+    EXPECT_THAT(reported.lines, ElementsAre(fileOf(sound::Cue::Cheer).string()
+                                            + ": truncated: 88200 of 352800 bytes of sound; playing what there is"));
 }
 
 TEST_F(MixerTest, AWholeMidiFilePassesTheChecks)
 {
-    const fs::path path = folder / "whole.mid";
-    writeBytes(path, twoTrackMidi());
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(mixer.load(sound::Device::Sequencer, path.string()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    writeBytes(fileOf(sound::Cue::Fanfare), twoTrackMidi());
+    sound::Mixer mixer(reported.report());
+    EXPECT_TRUE(mixer.load(sound::Device::Sequencer, fileOf(sound::Cue::Fanfare).string()));
+    EXPECT_TRUE(reported.lines.empty());
+}
+
+// The gate bangs while the hoofbeats start, and the cheer joins them: each on a channel of
+// its own, none cutting another, and a stop silencing its own cue alone.
+TEST_F(MixerTest, TheWaveCuesSoundTogetherAndStopOneByOne)
+{
+    const sound::Cue waves[] = {sound::Cue::Gate, sound::Cue::Hoofbeats, sound::Cue::Cheer};
+    for (sound::Cue cue : waves)
+        writeBytes(fileOf(cue), wholeWav());
+    sound::SdlCuePlayer player({folder.string(), reported.report()});
+    for (sound::Cue cue : waves)
+        player.play(cue);
+    for (sound::Cue cue : waves)
+        EXPECT_TRUE(sounding(cue)) << sound::setup(cue).name;
+
+    player.stop(sound::Cue::Hoofbeats);
+    EXPECT_TRUE(sounding(sound::Cue::Gate));
+    EXPECT_FALSE(sounding(sound::Cue::Hoofbeats));
+    EXPECT_TRUE(sounding(sound::Cue::Cheer));
 }
 
 // The game ends while a handler still runs (the close box during a dead heat's first
 // message): the handler goes on to stop cues on a mixer that has closed.
-TEST_F(MixerTest, CommandsAfterTheMixerClosedDoNothing)
+TEST_F(MixerTest, CallsAfterThePlayerClosedDoNothing)
 {
-    const fs::path path = folder / "short.wav";
-    writeBytes(path, truncatedWav());
-    sound::SdlMixerControl control(mixer, 2, 32);
-    control.setDeviceType("waveaudio");
-    control.setFileName(path.string());
-    testing::internal::CaptureStderr();
-    control.command("Open");
-    control.command("play");
-    mixer.close();
-    control.command("stop");
-    control.command("play");
-    control.command("Open");
-    control.command("play");
-    testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(mixer.isOpen());
-    EXPECT_EQ(mixer.load(sound::Device::WaveAudio, path.string()), nullptr);
+    writeBytes(fileOf(sound::Cue::Hoofbeats), wholeWav());
+    sound::SdlCuePlayer player({folder.string(), reported.report()});
+    player.play(sound::Cue::Hoofbeats);
+    player.close();
+    reported.lines.clear();
+    player.stop(sound::Cue::Hoofbeats);
+    player.play(sound::Cue::Hoofbeats);
+    player.stop(sound::Cue::Hoofbeats);
+    EXPECT_TRUE(reported.lines.empty());
+    EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0) << "the output stays closed";
 }
 
-TEST_F(MixerTest, StopOnAChannelThatNeverPlayedDoesNothing)
+// With the output open and another cue sounding, stopping a cue that never played leaves
+// everything as it was.
+TEST_F(MixerTest, StopOnACueThatNeverPlayedDoesNothing)
 {
-    sound::SdlMixerControl control(mixer, 3, 32);
-    testing::internal::CaptureStderr();
-    control.command("stop");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    writeBytes(fileOf(sound::Cue::Gate), wholeWav());
+    sound::SdlCuePlayer player({folder.string(), reported.report()});
+    player.play(sound::Cue::Gate);
+    ASSERT_TRUE(sounding(sound::Cue::Gate));
+    player.stop(sound::Cue::Cheer);
+    player.stop(sound::Cue::Fanfare);
+    EXPECT_TRUE(sounding(sound::Cue::Gate));
+    EXPECT_TRUE(reported.lines.empty());
 }
 
 } // namespace

@@ -1,48 +1,57 @@
-// The channels that bring in the sound module on first use.
+// The program's player, which brings in the sound module on first use.
 
-#include "sound/ModuleSound.h"
+#include "sound/ModulePlayer.h"
+#include "support/Fakes.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 namespace {
 
-class ModuleSoundTest : public ::testing::Test {
+using testing_support::ReportedLines;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+class ModulePlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
 
-    // Plays a cue whose file is missing on channel 2, and returns what was said on stderr.
-    static std::string playMissingFile(sound::ModuleSound& sound)
+    ReportedLines reported;
+
+    // Plays and stops the gate twice, from a program folder without an SE folder.
+    void playMissingGate(sound::ModulePlayer& player)
     {
-        testing::internal::CaptureStderr();
-        sound::MultimediaControl& gate = *sound.channels()[1];
         for (int i = 0; i < 2; ++i) {
-            gate.setDeviceType("waveaudio");
-            gate.setFileName("/nonexistent/SE/gate2.wav");
-            gate.setWait(false);
-            gate.setShareable(false);
-            gate.command("Open");
-            gate.command("play");
-            gate.command("stop");
+            player.play(sound::Cue::Gate);
+            player.stop(sound::Cue::Gate);
         }
-        return testing::internal::GetCapturedStderr();
     }
 };
 
-TEST_F(ModuleSoundTest, ChannelsPassWhatTheyAreToldToTheModuleOnTheirFirstCommand)
+TEST_F(ModulePlayerTest, TheModulesPlayerLooksForTheCueInTheProgramFolder)
 {
-    sound::ModuleSound sound(HORSERACE_SOUND_MODULE);
-    EXPECT_EQ(playMissingFile(sound), "horserace: /nonexistent/SE/gate2.wav: no such file\n");
+    sound::ModulePlayer player(HORSERACE_SOUND_MODULE, {"/nonexistent", reported.report()});
+    playMissingGate(player);
+    EXPECT_THAT(reported.lines, ElementsAre("/nonexistent/SE/gate2.wav: no such file"));
 }
 
-TEST_F(ModuleSoundTest, AMissingModuleIsReportedOnceAndTheChannelsStaySilent)
+TEST_F(ModulePlayerTest, AMissingModuleIsReportedOnceAndThePlayerStaysSilent)
 {
-    sound::ModuleSound sound("/nonexistent/libhorserace_sound.so");
-    const std::string err = playMissingFile(sound);
-    EXPECT_EQ(err.rfind("horserace: no sound: /nonexistent/libhorserace_sound.so", 0), 0u) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
-    sound.close();
+    sound::ModulePlayer player("/nonexistent/libhorserace_sound.so", {"/nonexistent", reported.report()});
+    player.prepare();
+    playMissingGate(player);
+    player.close();
+    EXPECT_THAT(reported.lines, ElementsAre(StartsWith("no sound: /nonexistent/libhorserace_sound.so")));
+}
+
+TEST_F(ModulePlayerTest, AfterCloseNothingOpensTheModule)
+{
+    sound::ModulePlayer player(HORSERACE_SOUND_MODULE, {"/nonexistent", reported.report()});
+    player.close();
+    playMissingGate(player);
+    EXPECT_TRUE(reported.lines.empty());
 }
 
 } // namespace

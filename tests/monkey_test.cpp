@@ -71,9 +71,9 @@ TEST_P(MonkeyTest, RandomInputInEveryPhaseNeverBreaksTheRace)
 {
     VirtualTime time;
     screen::ClockSeededRandom random([&] { return static_cast<std::uint64_t>(time.now().count()); }, GetParam());
-    std::array<RecordingControl, sound::kCueCount> controls;
+    RecordingPlayer cues;
     int ended = 0;
-    app::Game game({time, random, {&controls[0], &controls[1], &controls[2], &controls[3]}, "/game", [&] { ++ended; }});
+    app::Game game({time, random, cues, [&] { ++ended; }});
     screen::Form1& window = game.window();
     window.show();
     window.activateWindow();
@@ -99,15 +99,15 @@ TEST_P(MonkeyTest, RandomInputInEveryPhaseNeverBreaksTheRace)
             box->setProperty("seen", true);
             messages.push_back(box->text().toStdString());
         }
-        started = started || !game.scene().visible(screen::indexOf("Command1"));
-        startCameBack = startCameBack || (started && window.command(1)->isVisible());
+        started = started || !game.scene().visible(screen::commandElement(screen::Command::Start));
+        startCameBack = startCameBack || (started && window.command(screen::Command::Start)->isVisible());
         if (monkey.pick(40) == 0)
             monkey.act(window);
         // A monkey that never finds Start or Quit gets a hand.
         if (!started && time.now() > limit - 60s)
-            window.command(1)->click();
-        if (window.command(2)->isVisible() && !shownMessageBox() && time.now() > limit - 20s)
-            window.command(2)->click();
+            window.command(screen::Command::Start)->click();
+        if (window.command(screen::Command::Quit)->isVisible() && !shownMessageBox() && time.now() > limit - 20s)
+            window.command(screen::Command::Quit)->click();
         if ((ended && !shownMessageBox()) || time.now() > limit) {
             done = true;
             loop.quit();
@@ -118,9 +118,8 @@ TEST_P(MonkeyTest, RandomInputInEveryPhaseNeverBreaksTheRace)
 
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(startCameBack);
-    const char* cues[] = {"fanfare", "gate", "hoofbeats", "cheer"};
-    for (std::size_t i = 0; i < controls.size(); ++i)
-        EXPECT_EQ(controls[i].count("play"), 1) << cues[i];
+    for (sound::Cue cue : sound::kAllCues)
+        EXPECT_EQ(cues.plays(cue), 1) << sound::setup(cue).name;
     ASSERT_GE(messages.size(), 2u);
     ASSERT_EQ(messages.size() % 2, 0u);
     for (std::size_t i = 0; i < messages.size(); i += 2) {

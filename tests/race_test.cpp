@@ -42,13 +42,11 @@ INSTANTIATE_TEST_SUITE_P(Clicks, ChoiceTest,
 
 // --- start and the gate --------------------------------------------------------------
 
-TEST_F(RaceTest, StartHidesItselfAndPlaysTheFanfareThroughItsChannel)
+TEST_F(RaceTest, StartHidesItselfAndPlaysTheFanfare)
 {
     race.command1Click();
     EXPECT_FALSE(startShown());
-    EXPECT_THAT(channel(Cue::Fanfare).calls,
-                ElementsAre("DeviceType=Sequencer", "FileName=/game/SE/fan2.mid", "Wait=False",
-                            "Shareable=False", "Open", "play"));
+    EXPECT_THAT(cues.calls, ElementsAre("play fanfare"));
     EXPECT_TRUE(clock.enabled(TimerId::Timer4));
     EXPECT_TRUE(gateShown());
     EXPECT_TRUE(optionShown(1));
@@ -85,8 +83,8 @@ TEST_F(RaceTest, GateOpensOnTheFirstSystemTickNineSecondsAfterStartWhateverThePl
     EXPECT_EQ(plays(Cue::Hoofbeats), 1);
     EXPECT_FALSE(clock.enabled(TimerId::Timer4));
     EXPECT_TRUE(clock.enabled(TimerId::Timer1));
-    for (int k = 0; k < 11; ++k)
-        EXPECT_FALSE(scene.visible(screen::indexOf("Shape6", k))) << "gate bar " << k;
+    for (int k = 0; k < screen::kGateBarCount; ++k)
+        EXPECT_FALSE(scene.visible(screen::gateBarElement(k))) << "gate bar " << k;
     for (int n = 1; n <= screen::kRunnerCount; ++n)
         EXPECT_FALSE(optionShown(n)) << "option " << n;
     EXPECT_FALSE(startShown());
@@ -106,8 +104,7 @@ TEST_F(RaceTest, NothingMovesAndNothingSoundsBeforeStart)
         EXPECT_EQ(scene.imageLeft(n), 11160.0f);
         EXPECT_EQ(race.speed(n), 1.0f) << "the pace rule holds every factor at 1";
     }
-    for (const auto& c : controls)
-        EXPECT_TRUE(c.calls.empty());
+    EXPECT_TRUE(cues.calls.empty());
     EXPECT_TRUE(shell.messages.empty());
 }
 
@@ -196,9 +193,7 @@ TEST_F(RaceTest, TheCheerStartsOnceHoweverManyRunnersPassTheLine)
     for (int i = 0; i < 5; ++i)
         race.timer3Tick();
     EXPECT_EQ(plays(Cue::Cheer), 1);
-    EXPECT_THAT(channel(Cue::Cheer).calls,
-                ElementsAre("DeviceType=waveaudio", "FileName=/game/SE/kansei.wav", "Wait=False",
-                            "Shareable=False", "Open", "play"));
+    EXPECT_THAT(cues.calls, ElementsAre("play cheer"));
 }
 
 TEST_F(RaceTest, TheFactorIsRedrawnOnEveryPaceTick)
@@ -242,8 +237,9 @@ TEST_P(FinishTest, TheFirstNoseAcrossTheLineIsAnnouncedAndThePickJudged)
     EXPECT_EQ(clock.enabled(TimerId::Timer2), !finished);
     EXPECT_EQ(stops(Cue::Hoofbeats), finished ? 1 : 0);
     EXPECT_EQ(stops(Cue::Cheer), finished ? 1 : 0);
-    if (finished)
+    if (finished) {
         EXPECT_EQ(race.pick(c.winner), c.chosen == c.winner ? 2 : 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

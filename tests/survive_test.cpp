@@ -1,10 +1,10 @@
-// The whole game with the real SDL2_mixer channels, on virtual time, with its sound files
+// The whole game with the real SDL2_mixer player, on virtual time, with its sound files
 // damaged in every way a player's copy could be, and with no audio device: every race still
 // runs to Quit, and each problem is one line on stderr.
 
 #include "app/Game.h"
-#include "sound/Mixer.h"
-#include "sound/SdlMixerControl.h"
+#include "sound/sdl/SdlCuePlayer.h"
+#include "support/Fakes.h"
 #include "support/QtSupport.h"
 
 #include <QPushButton>
@@ -19,7 +19,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 
 namespace {
 
@@ -61,8 +60,8 @@ void damage(const fs::path& file, Damage how)
 struct SurviveCase {
     std::string name;
     std::function<void(const fs::path& se)> prepare;
-    // How each line on stderr begins after "horserace: ", in order; a file's path is given
-    // relative to the program folder.
+    // How each reported line begins, in order; a file's path is given relative to the
+    // program folder.
     std::vector<std::string> lines;
 
     friend void PrintTo(const SurviveCase& c, std::ostream* os) { *os << c.name; }
@@ -81,20 +80,13 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // The horserace lines on stderr, with the program folder taken out of them.
-    std::vector<std::string> problems(const std::string& err) const
+    // The reported lines, with the program folder taken out of them.
+    std::vector<std::string> problems(std::vector<std::string> lines) const
     {
-        std::vector<std::string> lines;
-        std::istringstream in(err);
-        const std::string prefix = "horserace: ";
         const std::string root = folder.string() + "/";
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind(prefix, 0) != 0)
-                continue;
-            line.erase(0, prefix.size());
+        for (std::string& line : lines) {
             if (line.rfind(root, 0) == 0)
                 line.erase(0, root.size());
-            lines.push_back(line);
         }
         return lines;
     }
@@ -106,35 +98,29 @@ TEST_P(SurviveTest, TheRaceRunsToQuitAndEachProblemIsOneLine)
     VirtualTime time;
     screen::ClockSeededRandom random([&] { return static_cast<std::uint64_t>(time.now().count()); }, 11);
     int ended = 0;
-    testing::internal::CaptureStderr();
+    ReportedLines reported;
     {
-        sound::Mixer mixer;
-        std::array<std::unique_ptr<sound::SdlMixerControl>, sound::kCueCount> controls;
-        std::array<sound::MultimediaControl*, sound::kCueCount> channels{};
-        for (std::size_t i = 0; i < controls.size(); ++i) {
-            controls[i] = std::make_unique<sound::SdlMixerControl>(mixer, static_cast<int>(i), 32);
-            channels[i] = controls[i].get();
-        }
-        app::Game game({time, random, channels, folder.string(), [&] { ++ended; }});
+        sound::SdlCuePlayer player({folder.string(), reported.report()});
+        player.prepare();
+        app::Game game({time, random, player, [&] { ++ended; }});
         game.window().show();
         MessageBoxAnswerer answerer;
 
         QTest::mouseClick(game.window().option(2), Qt::LeftButton);
-        QTest::mouseClick(game.window().command(1), Qt::LeftButton);
-        runWithEvents(time, game.clock(), time.now() + 60s, [&] { return game.window().command(2)->isVisible(); });
-        ASSERT_TRUE(game.window().command(2)->isVisible());
-        QTest::mouseClick(game.window().command(2), Qt::LeftButton);
+        QTest::mouseClick(game.window().command(screen::Command::Start), Qt::LeftButton);
+        runWithEvents(time, game.clock(), time.now() + 60s, [&] { return game.window().command(screen::Command::Quit)->isVisible(); });
+        ASSERT_TRUE(game.window().command(screen::Command::Quit)->isVisible());
+        QTest::mouseClick(game.window().command(screen::Command::Quit), Qt::LeftButton);
 
         EXPECT_EQ(answerer.texts.size() % 2, 0u);
         EXPECT_GE(answerer.texts.size(), 2u);
         EXPECT_THAT(answerer.texts[0], ::testing::StartsWith("一着は"));
     }
-    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ended, 1);
     std::vector<::testing::Matcher<std::string>> expected;
     for (const std::string& line : GetParam().lines)
         expected.push_back(::testing::StartsWith(line));
-    EXPECT_THAT(problems(err), ElementsAreArray(expected)) << err;
+    EXPECT_THAT(problems(reported.lines), ElementsAreArray(expected));
 }
 
 std::vector<SurviveCase> cases()

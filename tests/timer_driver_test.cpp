@@ -1,7 +1,7 @@
 // The clock on Qt's event loop in real time: a handler that waits in an event loop of its
 // own, as in a message box, must not stop the other timers.
 
-#include "screen/QtTimerDriver.h"
+#include "screen/qt/QtTimerDriver.h"
 #include "support/QtSupport.h"
 
 #include <QEventLoop>

@@ -32,10 +32,9 @@ class WidgetTest : public ::testing::Test {
 protected:
     VirtualTime time;
     screen::ClockSeededRandom random{[this] { return static_cast<std::uint64_t>(time.now().count()); }, 7};
-    std::array<RecordingControl, sound::kCueCount> controls;
+    RecordingPlayer cues;
     int ended = 0;
-    app::Game game{{time, random, {&controls[0], &controls[1], &controls[2], &controls[3]}, "/game",
-                    [this] { ++ended; }}};
+    app::Game game{{time, random, cues, [this] { ++ended; }}};
     screen::Form1& window = game.window();
 
     void SetUp() override
@@ -47,7 +46,7 @@ protected:
 
     void runUntilFinished()
     {
-        runWithEvents(time, game.clock(), time.now() + 60s, [this] { return window.command(2)->isVisible(); });
+        runWithEvents(time, game.clock(), time.now() + 60s, [this] { return window.command(screen::Command::Quit)->isVisible(); });
     }
 };
 
@@ -57,9 +56,9 @@ TEST_F(WidgetTest, AtLaunchStartHasTheFocusAndNoOptionIsSelected)
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(QApplication::focusWidget(), window.command(1));
-    EXPECT_EQ(window.command(1)->text(), QStringLiteral("スタート"));
-    EXPECT_FALSE(window.command(2)->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), window.command(screen::Command::Start));
+    EXPECT_EQ(window.command(screen::Command::Start)->text(), QStringLiteral("スタート"));
+    EXPECT_FALSE(window.command(screen::Command::Quit)->isVisible());
     for (int n = 1; n <= screen::kRunnerCount; ++n) {
         EXPECT_FALSE(window.option(n)->isChecked()) << "option " << n;
         EXPECT_EQ(window.option(n)->geometry(), QRect(680, 80 + 40 * (n - 1), 49, 33)) << "option " << n;
@@ -103,7 +102,7 @@ TEST_F(WidgetTest, OnADoubleDensityScreenEachPicturePixelBecomesASharpTwoByTwoBl
     const QImage art = QImage(QStringLiteral(":/pictures/runner4.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(art.size(), QSize(50, 39));
     // Nothing in front of the runner: the gate bars are open.
-    for (int k = 0; k <= 10; ++k)
+    for (int k = 0; k < screen::kGateBarCount; ++k)
         game.scene().setGateBarVisible(k, false);
     window.resize(900, 600);
     QImage shot(window.size() * 2, QImage::Format_RGB32);
@@ -138,9 +137,9 @@ TEST_F(WidgetTest, AWholeRaceClickedThroughAnnouncesTheWinnerAndTheVerdictThenQu
 {
     MessageBoxAnswerer answerer;
     QTest::mouseClick(window.option(6), Qt::LeftButton);
-    QTest::mouseClick(window.command(1), Qt::LeftButton);
-    EXPECT_FALSE(window.command(1)->isVisible());
-    EXPECT_EQ(controls[0].count("play"), 1);
+    QTest::mouseClick(window.command(screen::Command::Start), Qt::LeftButton);
+    EXPECT_FALSE(window.command(screen::Command::Start)->isVisible());
+    EXPECT_EQ(cues.plays(sound::Cue::Fanfare), 1);
     // The focus left the hidden button; that alone must not change the pick.
     EXPECT_EQ(game.race().pick(6), 1);
 
@@ -152,7 +151,7 @@ TEST_F(WidgetTest, AWholeRaceClickedThroughAnnouncesTheWinnerAndTheVerdictThenQu
 
     runUntilFinished();
 
-    ASSERT_TRUE(window.command(2)->isVisible());
+    ASSERT_TRUE(window.command(screen::Command::Quit)->isVisible());
     ASSERT_EQ(answerer.texts.size(), 2u);
     int winner = 0;
     for (int n = 1; n <= screen::kRunnerCount; ++n) {
@@ -162,19 +161,19 @@ TEST_F(WidgetTest, AWholeRaceClickedThroughAnnouncesTheWinnerAndTheVerdictThenQu
     ASSERT_NE(winner, 0) << answerer.texts[0];
     EXPECT_EQ(answerer.texts[1], winner == 6 ? "予想的中！" : "予想はずれ");
     EXPECT_THAT(answerer.titles, ::testing::Each(std::string("競馬予想")));
-    EXPECT_EQ(window.command(2)->text(), QStringLiteral("終了"));
+    EXPECT_EQ(window.command(screen::Command::Quit)->text(), QStringLiteral("終了"));
 
-    QTest::mouseClick(window.command(2), Qt::LeftButton);
+    QTest::mouseClick(window.command(screen::Command::Quit), Qt::LeftButton);
     EXPECT_EQ(ended, 1);
 }
 
 TEST_F(WidgetTest, TheCloseBoxEndsTheProgramDuringTheFanfare)
 {
-    QTest::mouseClick(window.command(1), Qt::LeftButton);
+    QTest::mouseClick(window.command(screen::Command::Start), Qt::LeftButton);
     runClock(time, game.clock(), time.now() + 2s);
     window.close();
     EXPECT_EQ(ended, 1);
-    EXPECT_EQ(controls[1].count("play"), 0) << "the gate never opened";
+    EXPECT_EQ(cues.plays(sound::Cue::Gate), 0) << "the gate never opened";
 }
 
 } // namespace

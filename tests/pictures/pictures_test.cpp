@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QSet>
 
-using namespace horserace::pictures;
+using namespace pictures;
 
 namespace {
 

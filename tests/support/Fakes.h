@@ -1,11 +1,12 @@
 #pragma once
 
 // Stand-ins for the services the rules use: a shell that records its message boxes, a
-// channel that records what it is told, and random draws from a script.
+// player that records which cues it is told to play and stop, and random draws from a
+// script.
 
 #include "screen/Random.h"
 #include "screen/Shell.h"
-#include "sound/MultimediaControl.h"
+#include "sound/CuePlayer.h"
 
 #include <deque>
 #include <functional>
@@ -31,23 +32,35 @@ public:
     int ends = 0;
 };
 
-class RecordingControl final : public sound::MultimediaControl {
+// Records each call as "play fanfare", "stop cheer" and so on.
+class RecordingPlayer final : public sound::CuePlayer {
 public:
-    void setDeviceType(std::string_view v) override { calls.push_back("DeviceType=" + std::string(v)); }
-    void setFileName(std::string_view v) override { calls.push_back("FileName=" + std::string(v)); }
-    void setWait(bool v) override { calls.push_back(std::string("Wait=") + (v ? "True" : "False")); }
-    void setShareable(bool v) override { calls.push_back(std::string("Shareable=") + (v ? "True" : "False")); }
-    void command(std::string_view v) override { calls.emplace_back(v); }
+    void play(sound::Cue cue) override { calls.push_back("play " + std::string(sound::setup(cue).name)); }
+    void stop(sound::Cue cue) override { calls.push_back("stop " + std::string(sound::setup(cue).name)); }
 
-    int count(std::string_view call) const
+    int plays(sound::Cue cue) const { return count("play ", cue); }
+    int stops(sound::Cue cue) const { return count("stop ", cue); }
+
+    std::vector<std::string> calls;
+
+private:
+    int count(const std::string& action, sound::Cue cue) const
     {
+        const std::string call = action + std::string(sound::setup(cue).name);
         int n = 0;
         for (const auto& c : calls)
             n += c == call ? 1 : 0;
         return n;
     }
+};
 
-    std::vector<std::string> calls;
+// Collects what a sound player reports, one entry a line.
+struct ReportedLines {
+    std::vector<std::string> lines;
+    sound::Report report()
+    {
+        return [this](std::string_view line) { lines.emplace_back(line); };
+    }
 };
 
 // Draws the scripted values in order, then `fallback` forever.

@@ -21,13 +21,11 @@ protected:
     screen::SceneModel scene;
     ScriptedRandom random;
     FakeShell shell;
-    std::array<RecordingControl, sound::kCueCount> controls;
-    sound::CuePlayer cues{"/game", {&controls[0], &controls[1], &controls[2], &controls[3]}};
+    RecordingPlayer cues;
     race::Race race{{scene, clock, random, shell, cues}};
 
-    RecordingControl& channel(sound::Cue cue) { return controls[static_cast<std::size_t>(cue)]; }
-    int plays(sound::Cue cue) { return channel(cue).count("play"); }
-    int stops(sound::Cue cue) { return channel(cue).count("stop"); }
+    int plays(sound::Cue cue) const { return cues.plays(cue); }
+    int stops(sound::Cue cue) const { return cues.stops(cue); }
 
     void placeAll(float left)
     {
@@ -35,9 +33,9 @@ protected:
             scene.setImageLeft(n, left);
     }
 
-    bool gateShown() const { return scene.visible(screen::indexOf("Shape6", 0)); }
-    bool quitShown() const { return scene.visible(screen::indexOf("Command2")); }
-    bool startShown() const { return scene.visible(screen::indexOf("Command1")); }
+    bool gateShown() const { return scene.visible(screen::gateBarElement(0)); }
+    bool quitShown() const { return scene.visible(screen::commandElement(screen::Command::Quit)); }
+    bool startShown() const { return scene.visible(screen::commandElement(screen::Command::Start)); }
     bool optionShown(int n) const { return scene.visible(screen::optionElement(n)); }
 
     void advance(screen::Nanos by) { runClock(time, clock, time.now() + by); }

@@ -5,7 +5,7 @@
 //
 //   horserace_clock_probe [seconds]
 
-#include "screen/QtTimerDriver.h"
+#include "screen/qt/QtTimerDriver.h"
 #include "screen/TimerClock.h"
 
 #include <QApplication>

@@ -5,7 +5,6 @@
 //   horserace_race_stats [races]
 
 #include "race/Race.h"
-#include "sound/NullControl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +41,12 @@ public:
     std::vector<int> winners;
 };
 
+class Silence final : public sound::CuePlayer {
+public:
+    void play(sound::Cue) override {}
+    void stop(sound::Cue) override {}
+};
+
 struct Result {
     double gateToFinish;
     double gateToStretch;
@@ -57,8 +62,7 @@ Result runRace(std::uint64_t seed)
     const std::uint64_t dayOffset = seed * 86'400'000'037ULL;
     screen::ClockSeededRandom random([&] { return dayOffset + static_cast<std::uint64_t>(time.now().count()); }, seed);
     Judge judge;
-    std::array<sound::NullControl, sound::kCueCount> channels;
-    sound::CuePlayer cues("", {&channels[0], &channels[1], &channels[2], &channels[3]});
+    Silence cues;
     race::Race race({scene, clock, random, judge, cues});
 
     // The player presses Start at some moment of the first half second.

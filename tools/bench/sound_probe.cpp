@@ -174,7 +174,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(1s, &window, [&] {
             click = markBefore();
             clickedAt = Clock::now();
-            window.command(1)->click();
+            window.command(screen::Command::Start)->click();
             awaitNextBuffer(click, clickedAt);
         });
         // The gate falls due nine seconds after Start; should it never come, end anyway.

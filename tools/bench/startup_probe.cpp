@@ -6,7 +6,7 @@
 
 #include "app/Game.h"
 #include "app/Run.h"
-#include "screen/Form1.h"
+#include "screen/qt/Form1.h"
 
 #include <QCoreApplication>
 

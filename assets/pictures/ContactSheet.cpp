@@ -1,0 +1,102 @@
+// Review tool: lays every runner (at 1x, 2x and 6x) and every icon on one PNG, read from the
+// program's resources exactly as the game sees them.
+//
+// Run it from the build tree:
+//   cmake --build <build> --target horserace_contact_sheet
+//   <build>/assets/pictures/horserace_contact_sheet contact-sheet.png
+
+#include "RunnerPictures.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace pictures;
+
+namespace {
+
+constexpr QRgb kSheetGrey = qRgb(72, 72, 80);
+constexpr QRgb kFieldGreen = qRgb(0, 255, 0);
+constexpr int kGap = 8;
+constexpr int kBigScale = 6;
+constexpr int kBigColumns = 3;
+constexpr int kSmallColumns = 5;
+
+QImage loadOrDie(const QString& path)
+{
+    QImage image(path);
+    if (image.isNull()) {
+        std::fprintf(stderr, "%s is missing from the resources\n", qPrintable(path));
+        std::exit(1);
+    }
+    return image;
+}
+
+QImage scaled(const QImage& image, int factor)
+{
+    return image.scaled(image.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <sheet.png>\n", argv[0]);
+        return 2;
+    }
+
+    QList<QImage> runners;
+    for (int number = 1; number <= kRunnerCount; ++number)
+        runners.append(loadOrDie(runnerPath(number)));
+    QList<QImage> icons;
+    for (int size : kIconSizes)
+        icons.append(loadOrDie(iconPath(size)));
+
+    const int bigWidth = kRunnerWidth * kBigScale;
+    const int width = kGap + kBigColumns * (bigWidth + kGap);
+    const auto gridHeight = [](int scale, int columns) {
+        const int rows = (kRunnerCount + columns - 1) / columns;
+        return rows * (kRunnerHeight * scale + kGap);
+    };
+    // Rows: 1x on a field strip, the 2x grid, the 6x grid, then the icons.
+    const int fieldStrip = kRunnerHeight + 2 * kGap;
+    const int height = kGap + fieldStrip + kGap + gridHeight(2, kSmallColumns) + gridHeight(kBigScale, kBigColumns)
+                       + kIconSizes.back() + kGap;
+
+    QImage sheet(width, height, QImage::Format_RGB32);
+    sheet.fill(kSheetGrey);
+    QPainter painter(&sheet);
+
+    // At 1x the runners stand on the field, where their rectangles should vanish.
+    int y = kGap;
+    painter.fillRect(0, y, width, fieldStrip, kFieldGreen);
+    for (int i = 0; i < kRunnerCount; ++i)
+        painter.drawImage(kGap + i * (kRunnerWidth + kGap), y + kGap, runners.at(i));
+    y += fieldStrip + kGap;
+
+    const auto drawGrid = [&](int scale, int columns) {
+        for (int i = 0; i < kRunnerCount; ++i) {
+            painter.drawImage(kGap + (i % columns) * (kRunnerWidth * scale + kGap),
+                              y + (i / columns) * (kRunnerHeight * scale + kGap), scaled(runners.at(i), scale));
+        }
+        y += gridHeight(scale, columns);
+    };
+    drawGrid(2, kSmallColumns);
+    drawGrid(kBigScale, kBigColumns);
+
+    int x = kGap;
+    for (const QImage& icon : std::as_const(icons)) {
+        painter.drawImage(x, y, icon);
+        x += icon.width() + kGap;
+    }
+    painter.end();
+
+    if (!sheet.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The race's four sound cues. Each is composed or synthesised from fixed seeds, so every
+// build writes the same bytes.
+#pragma once
+
+#include "StereoBuffer.h"
+
+#include <string>
+
+namespace sounds {
+
+// The call to the post and brass flourish played before the start, as a format 1 MIDI file
+// for the General MIDI synthesiser. Returns false if the file could not be written.
+bool writeFanfare(const std::string& path);
+
+// The stall doors of the starting gate springing open, with the start bell.
+StereoBuffer synthesiseGate();
+
+// Nine horses galloping on turf, long enough to cover the slowest race.
+StereoBuffer synthesiseHoofbeats();
+
+// The stands cheering at the finish.
+StereoBuffer synthesiseCrowd();
+
+} // namespace sounds

@@ -1,0 +1,53 @@
+// The floating-point stereo signal each cue is synthesised into, and the finishing steps
+// (DC removal, level, edge fades) that every cue goes through before it is written.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace sounds {
+
+constexpr int SampleRate = 44100;
+
+inline std::size_t framesFor(double seconds)
+{
+    return static_cast<std::size_t>(seconds * SampleRate + 0.5);
+}
+
+class StereoBuffer
+{
+public:
+    explicit StereoBuffer(double seconds);
+
+    std::size_t frames() const { return m_left.size(); }
+    double seconds() const { return static_cast<double>(frames()) / SampleRate; }
+
+    std::vector<double>& left() { return m_left; }
+    std::vector<double>& right() { return m_right; }
+    const std::vector<double>& left() const { return m_left; }
+    const std::vector<double>& right() const { return m_right; }
+
+    // Mixes a mono sound in at `startFrame`, placed by constant-power panning
+    // (pan -1 is hard left, +1 hard right). Whatever runs past the end is dropped.
+    void addPanned(std::size_t startFrame, std::span<const double> mono, double gain, double pan);
+
+    double peak() const;
+
+    // A 20 Hz high-pass followed by subtracting what mean is left, so no cue carries an
+    // offset into the mixer.
+    void removeDc();
+
+    void scaleToPeakDb(double dbfs);
+    void fadeIn(double seconds);
+    void fadeOut(double seconds);
+
+    // Removes DC, sets the peak level and fades both edges: the common last step.
+    void finish(double peakDbfs, double fadeInSeconds, double fadeOutSeconds);
+
+private:
+    std::vector<double> m_left;
+    std::vector<double> m_right;
+};
+
+} // namespace sounds

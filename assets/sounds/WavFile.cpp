@@ -1,0 +1,48 @@
+#include "WavFile.h"
+
+#include "ByteWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace sounds {
+
+namespace {
+
+constexpr int Channels = 2;
+constexpr int BytesPerSample = 2;
+
+std::uint16_t toPcm16(double sample)
+{
+    const long value = std::lround(std::clamp(sample, -1.0, 1.0) * 32767.0);
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(value));
+}
+
+} // namespace
+
+bool writeWav(const std::string& path, const StereoBuffer& buffer)
+{
+    const auto dataSize = static_cast<std::uint32_t>(buffer.frames() * Channels * BytesPerSample);
+    ByteWriter out;
+    out.text("RIFF");
+    out.littleEndian(36 + dataSize, 4);
+    out.text("WAVE");
+    out.text("fmt ");
+    out.littleEndian(16, 4);
+    out.littleEndian(1, 2); // PCM
+    out.littleEndian(Channels, 2);
+    out.littleEndian(SampleRate, 4);
+    out.littleEndian(SampleRate * Channels * BytesPerSample, 4);
+    out.littleEndian(Channels * BytesPerSample, 2);
+    out.littleEndian(8 * BytesPerSample, 2);
+    out.text("data");
+    out.littleEndian(dataSize, 4);
+    for (std::size_t i = 0; i < buffer.frames(); ++i) {
+        out.littleEndian(toPcm16(buffer.left()[i]), 2);
+        out.littleEndian(toPcm16(buffer.right()[i]), 2);
+    }
+    return out.saveTo(path);
+}
+
+} // namespace sounds

@@ -1,0 +1,13 @@
+// Writes a StereoBuffer as a 16-bit PCM RIFF/WAVE file.
+#pragma once
+
+#include "StereoBuffer.h"
+
+#include <string>
+
+namespace sounds {
+
+// Returns false if the file could not be written.
+bool writeWav(const std::string& path, const StereoBuffer& buffer);
+
+} // namespace sounds

@@ -1,0 +1,12 @@
+#include "screen/qt/ProgramFolder.h"
+
+#include <QCoreApplication>
+
+namespace screen {
+
+std::string programFolder()
+{
+    return QCoreApplication::applicationDirPath().toStdString();
+}
+
+} // namespace screen

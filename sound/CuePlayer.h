@@ -1,0 +1,48 @@
+#pragma once
+
+// What plays the cues. The rules only start and stop them (CuePlayer); the program owns a
+// SoundPlayer for the whole run, which can also get every cue ready ahead of its first play
+// and fall silent for good when the program ends.
+
+#include "sound/Cues.h"
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace sound {
+
+class CuePlayer {
+public:
+    virtual ~CuePlayer() = default;
+    // Starts the cue from its beginning and returns while it plays.
+    virtual void play(Cue cue) = 0;
+    // Silences the cue at once; on a cue that is not sounding it does nothing.
+    virtual void stop(Cue cue) = 0;
+};
+
+// Where a player tells of a problem (a missing file, no audio device): one line, without a
+// trailing newline. Nothing about sound is fatal; the game plays on silently.
+using Report = std::function<void(std::string_view line)>;
+
+inline void reportOnStderr(std::string_view line)
+{
+    std::fprintf(stderr, "horserace: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+struct PlayerSetup {
+    // The folder the cue files are looked for in (see cueFile()).
+    std::string programFolder;
+    Report report = reportOnStderr;
+};
+
+class SoundPlayer : public CuePlayer {
+public:
+    // Opens the audio output and decodes every cue's file, so that a cue starts at once.
+    virtual void prepare() = 0;
+    // Silences everything and closes the output; every later call does nothing.
+    virtual void close() = 0;
+};
+
+} // namespace sound

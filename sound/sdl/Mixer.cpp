@@ -1,0 +1,235 @@
+#include "sound/sdl/Mixer.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace sound {
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+constexpr int kChunkFrames = 1024;
+
+// libasound prints its own complaints when there is no sound card; the one line of ours
+// says it better.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// FluidSynth loads a soundfont in OpenMP threads, one per core, whose waiting spins every
+// core at full speed for as long as the load takes; one thread loads this soundfont as
+// fast at a third of the CPU time. The OpenMP runtime is already in the process (Qt's hash
+// library brings it), so its environment setting would come too late: ask it directly.
+void limitOpenMp()
+{
+    using SetNumThreads = void (*)(int);
+    if (auto set = reinterpret_cast<SetNumThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        set(1);
+}
+
+// Reads the chunk headers of a RIFF or MIDI file without loading the file: sound files
+// are large, and a damaged one can be anything.
+class ChunkFile {
+public:
+    explicit ChunkFile(const std::string& path)
+        : m_in(path, std::ios::binary)
+        , m_size(static_cast<std::uint64_t>(std::filesystem::file_size(path)))
+    {
+    }
+
+    std::uint64_t size() const { return m_size; }
+
+    // The n bytes at `at`, or fewer where the file ends.
+    std::string read(std::uint64_t at, std::size_t n)
+    {
+        std::string bytes(n, '\0');
+        m_in.clear();
+        m_in.seekg(static_cast<std::streamoff>(at));
+        m_in.read(bytes.data(), static_cast<std::streamsize>(n));
+        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, m_in.gcount())));
+        return bytes;
+    }
+
+private:
+    std::ifstream m_in;
+    std::uint64_t m_size;
+};
+
+std::uint32_t bigEndian32(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+std::uint32_t littleEndian32(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]))
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+// SDL2_mixer takes any bytes for a MIDI file and fails only when it plays them: check the
+// header and that every track it announces is there in full.
+std::optional<std::string> midiProblem(const std::string& path)
+{
+    ChunkFile file(path);
+    const std::string head = file.read(0, 14);
+    if (head.size() < 14)
+        return "too short to be a MIDI file";
+    if (head.substr(0, 4) != "MThd" || bigEndian32(head, 4) != 6)
+        return "not a standard MIDI file";
+    const unsigned tracks = static_cast<unsigned char>(head[10]) << 8 | static_cast<unsigned char>(head[11]);
+    std::uint64_t at = 14;
+    for (unsigned found = 0; found < tracks;) {
+        const std::string chunk = file.read(at, 8);
+        if (chunk.size() < 8 || bigEndian32(chunk, 4) > file.size() - at - 8)
+            return "truncated: " + std::to_string(found) + " of " + std::to_string(tracks) + " tracks complete";
+        found += chunk.substr(0, 4) == "MTrk" ? 1 : 0;
+        at += 8 + bigEndian32(chunk, 4);
+    }
+    return std::nullopt;
+}
+
+// SDL2_mixer plays a WAV file cut short without a word; it is worth one.
+std::optional<std::string> wavTruncation(const std::string& path)
+{
+    ChunkFile file(path);
+    const std::string head = file.read(0, 12);
+    if (head.size() < 12 || head.substr(0, 4) != "RIFF" || head.substr(8, 4) != "WAVE")
+        return std::nullopt;
+    for (std::uint64_t at = 12; file.size() - at >= 8;) {
+        const std::string chunk = file.read(at, 8);
+        const std::uint32_t length = littleEndian32(chunk, 4);
+        if (chunk.substr(0, 4) == "data") {
+            const std::uint64_t present = file.size() - at - 8;
+            if (length > present)
+                return "truncated: " + std::to_string(present) + " of " + std::to_string(length)
+                    + " bytes of sound; playing what there is";
+            return std::nullopt;
+        }
+        at += 8 + length + (length & 1);
+        if (at > file.size())
+            break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> fileProblem(const std::string& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        return "no such file";
+    if (!std::filesystem::is_regular_file(status))
+        return "not a regular file";
+    if (std::filesystem::file_size(path, error) == 0)
+        return "empty file";
+    return std::nullopt;
+}
+
+} // namespace
+
+Mixer::Mixer(Report report)
+    : m_report(std::move(report))
+{
+}
+
+bool Mixer::openOutput()
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0
+        && Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames) == 0)
+        return true;
+    report("no audio device", std::string(SDL_GetError()) + "; playing silently");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0
+        && Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames) == 0)
+        return true;
+    report("no silent audio output either", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
+Mixer::~Mixer()
+{
+    close();
+}
+
+bool Mixer::open()
+{
+    if (m_opened)
+        return m_ready;
+    m_opened = true;
+    limitOpenMp();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    snd_lib_error_set_handler(&quietAlsa);
+    m_ready = openOutput();
+    if (m_ready) {
+        Mix_Init(MIX_INIT_MID);
+        if (std::filesystem::exists(kSoundFont))
+            Mix_SetSoundFonts(kSoundFont);
+        else
+            report(kSoundFont, "no such file; MIDI uses the default soundfont");
+    }
+    return m_ready;
+}
+
+const LoadedSound* Mixer::load(Device device, const std::string& path)
+{
+    if (!open())
+        return nullptr;
+    if (const auto found = m_sounds.find(path); found != m_sounds.end())
+        return found->second.chunk || found->second.music ? &found->second : nullptr;
+
+    LoadedSound& sound = m_sounds[path];
+    std::optional<std::string> problem = fileProblem(path);
+    if (!problem && device == Device::Sequencer)
+        problem = midiProblem(path);
+    if (!problem) {
+        if (device == Device::Sequencer)
+            sound.music = Mix_LoadMUS(path.c_str());
+        else
+            sound.chunk = Mix_LoadWAV(path.c_str());
+        if (!sound.music && !sound.chunk)
+            problem = Mix_GetError();
+    }
+    if (problem) {
+        report(path, *problem);
+        return nullptr;
+    }
+    if (device == Device::WaveAudio) {
+        if (const auto truncated = wavTruncation(path))
+            report(path, *truncated);
+    }
+    return &sound;
+}
+
+void Mixer::close()
+{
+    if (!m_ready)
+        return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    for (auto& [path, sound] : m_sounds) {
+        if (sound.chunk)
+            Mix_FreeChunk(sound.chunk);
+        if (sound.music)
+            Mix_FreeMusic(sound.music);
+    }
+    m_sounds.clear();
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_ready = false;
+}
+
+} // namespace sound

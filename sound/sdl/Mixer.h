@@ -1,0 +1,55 @@
+#pragma once
+
+// The audio output and the sounds loaded for it, on SDL2_mixer. Opening the device and
+// decoding the files is slow (the soundfont alone takes tens of milliseconds), so the
+// program opens and prepares after its window is first painted; the cues then find
+// everything ready when a cue starts.
+//
+// Nothing here is fatal: with no audio device the mixer plays into SDL's silent dummy
+// output, and a file that cannot be used is reported once and stays silent.
+
+#include "sound/CuePlayer.h"
+
+#include <map>
+#include <string>
+
+struct Mix_Chunk;
+struct _Mix_Music;
+
+namespace sound {
+
+struct LoadedSound {
+    Mix_Chunk* chunk = nullptr;
+    _Mix_Music* music = nullptr;
+};
+
+class Mixer {
+public:
+    explicit Mixer(Report report = reportOnStderr);
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    // Opens the output once; later calls do nothing. False if there is no output at all,
+    // or if it has been closed.
+    bool open();
+    bool isOpen() const { return m_ready; }
+
+    // The decoded file, loaded on first use; nullptr if it cannot be played.
+    const LoadedSound* load(Device device, const std::string& path);
+
+    // Silences every channel and closes the output for good; what was loaded is gone.
+    void close();
+
+private:
+    void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
+    bool openOutput();
+
+    Report m_report;
+    bool m_opened = false;
+    bool m_ready = false;
+    // Failures are kept too, so each problem is reported once.
+    std::map<std::string, LoadedSound> m_sounds;
+};
+
+} // namespace sound

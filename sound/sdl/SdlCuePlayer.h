@@ -1,0 +1,33 @@
+#pragma once
+
+// The cues on SDL2_mixer: the fanfare on the mixer's music stream, each WAV cue on the mixer
+// channel that belongs to it alone. Playing a cue opens its file (decoded once, and
+// reported once if it cannot be played), then starts it; stopping silences it at once.
+
+#include "sound/CuePlayer.h"
+#include "sound/sdl/Mixer.h"
+
+#include <array>
+#include <string>
+
+namespace sound {
+
+class SdlCuePlayer final : public SoundPlayer {
+public:
+    explicit SdlCuePlayer(const PlayerSetup& setup);
+
+    void prepare() override;
+    void play(Cue cue) override;
+    void stop(Cue cue) override;
+    void close() override;
+
+private:
+    const LoadedSound* open(Cue cue);
+
+    Mixer m_mixer;
+    std::string m_programFolder;
+    // What the cue's last play opened; nullptr before that, or when its file cannot be played.
+    std::array<const LoadedSound*, kAllCues.size()> m_opened{};
+};
+
+} // namespace sound

@@ -1,0 +1,22 @@
+// Plays a MIDI file the way the game does (SDL2_mixer's MIDI player with the General MIDI
+// soundfont) into SDL's disk audio driver, to hear or measure what players will hear.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sounds {
+
+struct MusicRender
+{
+    std::vector<std::int16_t> samples; // interleaved stereo, 44.1 kHz
+    std::string error;                 // empty on success
+};
+
+// Plays `midiPath` in real time for `seconds`, or until it ends, at mixer volume
+// `volume` (0..128). `rawPath` receives the disk driver's output and is left in place.
+// Must run in a process that has not yet started SDL's audio.
+MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath, double seconds, int volume);
+
+} // namespace sounds
