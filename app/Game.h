@@ -5,10 +5,10 @@
 // builds it on real time and the sound module; tests build it on virtual time and fakes.
 
 #include "race/Race.h"
-#include "screen/qt/Form1.h"
-#include "screen/qt/QtShell.h"
 #include "screen/SceneModel.h"
 #include "screen/TimerClock.h"
+#include "screen/qt/Form1.h"
+#include "screen/qt/QtShell.h"
 #include "sound/CuePlayer.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
 #include "app/Run.h"
 
 #include "app/Game.h"
+#include "screen/Random.h"
 #include "screen/qt/ProgramFolder.h"
 #include "screen/qt/QtTimerDriver.h"
-#include "screen/Random.h"
 #include "sound/ModulePlayer.h"
 
 #include <QApplication>

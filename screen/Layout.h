@@ -67,7 +67,10 @@ struct Element {
 };
 
 // The runners' lanes: runner n's picture and option button stand at this y.
-constexpr int laneTop(int runner) { return 1200 + 600 * (runner - 1); }
+constexpr int laneTop(int runner)
+{
+    return 1200 + 600 * (runner - 1);
+}
 
 constexpr int kClientWidth = 11880;
 constexpr int kClientHeight = 8085;
@@ -77,10 +80,10 @@ constexpr std::string_view kApplicationTitle = "競馬予想";
 
 namespace detail {
 
-constexpr std::string_view kImageNames[] = {"Image1", "Image2", "Image3", "Image4", "Image5",
-                                            "Image6", "Image7", "Image8", "Image9"};
-constexpr std::string_view kOptionNames[] = {"Option1", "Option2", "Option3", "Option4", "Option5",
-                                             "Option6", "Option7", "Option8", "Option9"};
+constexpr std::string_view kImageNames[]
+    = {"Image1", "Image2", "Image3", "Image4", "Image5", "Image6", "Image7", "Image8", "Image9"};
+constexpr std::string_view kOptionNames[]
+    = {"Option1", "Option2", "Option3", "Option4", "Option5", "Option6", "Option7", "Option8", "Option9"};
 
 constexpr Element picture(int runner)
 {
@@ -92,8 +95,7 @@ constexpr Element picture(int runner)
 
 constexpr Element option(int runner)
 {
-    constexpr std::string_view captions[] = {"１番", "２番", "３番", "４番", "５番",
-                                              "６番", "７番", "８番", "９番"};
+    constexpr std::string_view captions[] = {"１番", "２番", "３番", "４番", "５番", "６番", "７番", "８番", "９番"};
     Element e{kOptionNames[runner - 1], -1, Kind::OptionButton, 10200, laneTop(runner), 735, 495};
     e.fill = kFieldGreen;
     e.caption = captions[runner - 1];
@@ -102,8 +104,7 @@ constexpr Element option(int runner)
     return e;
 }
 
-constexpr Element rectangle(std::string_view name, int index, int x, int y, int w, int h,
-                            Rgb fill = kWindowColour)
+constexpr Element rectangle(std::string_view name, int index, int x, int y, int w, int h, Rgb fill = kWindowColour)
 {
     Element e{name, index, Kind::Rectangle, x, y, w, h};
     e.fill = fill;
@@ -152,8 +153,7 @@ constexpr Element line(std::string_view name, int x, bool visible)
     return e;
 }
 
-constexpr Element label(std::string_view name, int x, int width, std::string_view caption,
-                        double points, int tabIndex)
+constexpr Element label(std::string_view name, int x, int width, std::string_view caption, double points, int tabIndex)
 {
     Element e{name, -1, Kind::Label, x, 120, width, 375};
     e.fore = kFinishRed;
@@ -174,7 +174,7 @@ constexpr Element button(std::string_view name, std::string_view caption, bool v
 
 constexpr auto buildLayout()
 {
-    constexpr std::size_t count = kRunnerCount  // pictures
+    constexpr std::size_t count = kRunnerCount // pictures
         + kGateBars.size() + 2 /* lines */ + 2 /* rails */ + 2 * kPostsPerRail + 2 /* post squares */
         + 2 /* labels */ + 2 /* push buttons */ + kRunnerCount /* option buttons */;
     std::array<Element, count> t{};
@@ -232,13 +232,25 @@ enum class Command { Start, Quit };
 enum class Line { Finish, Stretch };
 constexpr int kGateBarCount = static_cast<int>(detail::kGateBars.size());
 
-constexpr std::size_t imageElement(int runner) { return indexOf(detail::kImageNames[runner - 1]); }
-constexpr std::size_t optionElement(int runner) { return indexOf(detail::kOptionNames[runner - 1]); }
+constexpr std::size_t imageElement(int runner)
+{
+    return indexOf(detail::kImageNames[runner - 1]);
+}
+constexpr std::size_t optionElement(int runner)
+{
+    return indexOf(detail::kOptionNames[runner - 1]);
+}
 constexpr std::size_t commandElement(Command command)
 {
     return indexOf(command == Command::Start ? "Command1" : "Command2");
 }
-constexpr std::size_t lineElement(Line line) { return indexOf(line == Line::Finish ? "Line1" : "Line2"); }
-constexpr std::size_t gateBarElement(int index) { return indexOf("Shape6", index); }
+constexpr std::size_t lineElement(Line line)
+{
+    return indexOf(line == Line::Finish ? "Line1" : "Line2");
+}
+constexpr std::size_t gateBarElement(int index)
+{
+    return indexOf("Shape6", index);
+}
 
 } // namespace screen

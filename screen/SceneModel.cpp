@@ -46,8 +46,7 @@ SceneModel::SceneModel()
 TwipRect SceneModel::rect(std::size_t element) const
 {
     const Element& e = kLayout[element];
-    return {m_state[element].left, static_cast<float>(e.y), static_cast<float>(e.width),
-            static_cast<float>(e.height)};
+    return {m_state[element].left, static_cast<float>(e.y), static_cast<float>(e.width), static_cast<float>(e.height)};
 }
 
 float SceneModel::imageLeft(int runner) const

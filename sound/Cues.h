@@ -43,14 +43,20 @@ static_assert(
     }(),
     "all four cues together must stay below full scale");
 
-constexpr const CueSetup& setup(Cue cue) { return kCues[static_cast<std::size_t>(cue)]; }
+constexpr const CueSetup& setup(Cue cue)
+{
+    return kCues[static_cast<std::size_t>(cue)];
+}
 
 // The General MIDI soundfont the synthesiser plays the fanfare with (Debian's
 // timgm6mb-soundfont).
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 // Each cue sounds on a mixer channel of its own, so stopping one never cuts another.
-constexpr int mixerChannel(Cue cue) { return static_cast<int>(cue); }
+constexpr int mixerChannel(Cue cue)
+{
+    return static_cast<int>(cue);
+}
 
 // The program folder followed by the file text, its backslashes turned into the system's
 // separator.

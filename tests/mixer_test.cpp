@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing_support::ReportedLines;
 using ::testing::ElementsAre;
+using testing_support::ReportedLines;
 
 struct BadFile {
     const char* name;
@@ -158,8 +158,9 @@ TEST_F(MixerTest, ATruncatedWaveIsReportedOnceAndStillPlays)
     EXPECT_FALSE(sounding(sound::Cue::Cheer));
     player.play(sound::Cue::Cheer);
     EXPECT_TRUE(sounding(sound::Cue::Cheer));
-    EXPECT_THAT(reported.lines, ElementsAre(fileOf(sound::Cue::Cheer).string()
-                                            + ": truncated: 88200 of 352800 bytes of sound; playing what there is"));
+    EXPECT_THAT(reported.lines,
+                ElementsAre(fileOf(sound::Cue::Cheer).string()
+                            + ": truncated: 88200 of 352800 bytes of sound; playing what there is"));
 }
 
 TEST_F(MixerTest, AWholeMidiFilePassesTheChecks)

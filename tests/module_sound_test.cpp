@@ -10,9 +10,9 @@
 
 namespace {
 
-using testing_support::ReportedLines;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
+using testing_support::ReportedLines;
 
 class ModulePlayerTest : public ::testing::Test {
 protected:

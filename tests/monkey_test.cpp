@@ -28,9 +28,9 @@ using namespace testing_support;
 
 [[maybe_unused]] const bool kQt = registerQtEnvironment();
 
-constexpr Qt::Key kKeys[] = {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Up,     Qt::Key_Down, Qt::Key_Left,
-                             Qt::Key_Right, Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape, Qt::Key_1,
-                             Qt::Key_3,   Qt::Key_5,       Qt::Key_9};
+constexpr Qt::Key kKeys[]
+    = {Qt::Key_Tab,    Qt::Key_Backtab, Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Space,
+       Qt::Key_Return, Qt::Key_Escape,  Qt::Key_1,  Qt::Key_3,    Qt::Key_5,    Qt::Key_9};
 
 class Monkey {
 public:

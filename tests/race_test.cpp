@@ -9,8 +9,8 @@
 namespace {
 
 using namespace testing_support;
-using sound::Cue;
 using screen::TimerId;
+using sound::Cue;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
@@ -128,21 +128,21 @@ TEST_P(StrideTest, DrawBecomesAWholeStrideOfFiveToThirtyFiveTwips)
 
 INSTANTIATE_TEST_SUITE_P(Draws, StrideTest,
                          ::testing::Values(StrideCase{0.0f, 5}, StrideCase{0.5f / 7, 5}, StrideCase{1.5f / 7, 10},
-                                           StrideCase{2.5f / 7, 15}, StrideCase{3.5f / 7, 20},
-                                           StrideCase{4.5f / 7, 25}, StrideCase{5.5f / 7, 30},
-                                           StrideCase{6.5f / 7, 35}, StrideCase{kLargestDraw, 35}));
+                                           StrideCase{2.5f / 7, 15}, StrideCase{3.5f / 7, 20}, StrideCase{4.5f / 7, 25},
+                                           StrideCase{5.5f / 7, 30}, StrideCase{6.5f / 7, 35},
+                                           StrideCase{kLargestDraw, 35}));
 
 TEST_F(RaceTest, EachRunnerDrawsItsOwnStrideInLaneOrderScaledByItsFactor)
 {
     scene.setImageLeft(9, 4000); // past the stretch line
-    random.script({kLargestDraw});    // runner 9's factor: 3
+    random.script({kLargestDraw}); // runner 9's factor: 3
     race.timer3Tick();
     ASSERT_EQ(race.speed(9), 3.0f);
 
     random.script({0.0f, 0.2f, 0.3f, 0.45f, 0.6f, 0.75f, 0.9f, 0.99f, 0.0f});
     race.timer1Tick();
-    const float expected[] = {11160 - 5, 11160 - 10, 11160 - 15, 11160 - 20, 11160 - 25,
-                              11160 - 30, 11160 - 35, 11160 - 35, 4000 - 3 * 5};
+    const float expected[]
+        = {11160 - 5, 11160 - 10, 11160 - 15, 11160 - 20, 11160 - 25, 11160 - 30, 11160 - 35, 11160 - 35, 4000 - 3 * 5};
     for (int n = 1; n <= screen::kRunnerCount; ++n)
         EXPECT_EQ(scene.imageLeft(n), expected[n - 1]) << "runner " << n;
 }
@@ -242,14 +242,14 @@ TEST_P(FinishTest, TheFirstNoseAcrossTheLineIsAnnouncedAndThePickJudged)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Finishes, FinishTest,
-    ::testing::Values(FinishCase{7, 7, 720, {}}, FinishCase{7, 7, 715, {"一着は７番でした。", "予想的中！"}},
-                      FinishCase{3, 7, 715, {"一着は７番でした。", "予想はずれ"}},
-                      FinishCase{0, 7, 715, {"一着は７番でした。", "予想はずれ"}},
-                      FinishCase{1, 1, 0, {"一着は１番でした。", "予想的中！"}},
-                      FinishCase{9, 9, -100, {"一着は９番でした。", "予想的中！"}},
-                      FinishCase{5, 2, 700, {"一着は２番でした。", "予想はずれ"}}));
+INSTANTIATE_TEST_SUITE_P(Finishes, FinishTest,
+                         ::testing::Values(FinishCase{7, 7, 720, {}},
+                                           FinishCase{7, 7, 715, {"一着は７番でした。", "予想的中！"}},
+                                           FinishCase{3, 7, 715, {"一着は７番でした。", "予想はずれ"}},
+                                           FinishCase{0, 7, 715, {"一着は７番でした。", "予想はずれ"}},
+                                           FinishCase{1, 1, 0, {"一着は１番でした。", "予想的中！"}},
+                                           FinishCase{9, 9, -100, {"一着は９番でした。", "予想的中！"}},
+                                           FinishCase{5, 2, 700, {"一着は２番でした。", "予想はずれ"}}));
 
 TEST_F(RaceTest, ADeadHeatAnnouncesEachWinnerInLaneOrderWithItsOwnVerdict)
 {

@@ -108,7 +108,8 @@ TEST_P(SurviveTest, TheRaceRunsToQuitAndEachProblemIsOneLine)
 
         QTest::mouseClick(game.window().option(2), Qt::LeftButton);
         QTest::mouseClick(game.window().command(screen::Command::Start), Qt::LeftButton);
-        runWithEvents(time, game.clock(), time.now() + 60s, [&] { return game.window().command(screen::Command::Quit)->isVisible(); });
+        runWithEvents(time, game.clock(), time.now() + 60s,
+                      [&] { return game.window().command(screen::Command::Quit)->isVisible(); });
         ASSERT_TRUE(game.window().command(screen::Command::Quit)->isVisible());
         QTest::mouseClick(game.window().command(screen::Command::Quit), Qt::LeftButton);
 

@@ -14,9 +14,9 @@ using namespace std::chrono_literals;
 using screen::Nanos;
 using screen::TimerClock;
 using screen::TimerId;
-using testing_support::VirtualTime;
-using testing_support::runClock;
 using ::testing::ElementsAre;
+using testing_support::runClock;
+using testing_support::VirtualTime;
 
 constexpr Nanos kTick = TimerClock::kSystemTick;
 
@@ -89,8 +89,8 @@ TEST_P(DelayTest, TheGateDelayFiresOnTheFirstSystemTickAtOrAfterItIsDue)
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, DelayTest,
-                         ::testing::Values(PhaseCase{0ns, 10 + 576}, PhaseCase{1ns, 10 + 577},
-                                           PhaseCase{3ms, 10 + 577}, PhaseCase{15ms, 10 + 577}));
+                         ::testing::Values(PhaseCase{0ns, 10 + 576}, PhaseCase{1ns, 10 + 577}, PhaseCase{3ms, 10 + 577},
+                                           PhaseCase{15ms, 10 + 577}));
 
 TEST_F(TimerClockTest, TimersDueOnOneSystemTickTickInTheirFixedOrder)
 {

@@ -15,7 +15,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -46,7 +45,8 @@ protected:
 
     void runUntilFinished()
     {
-        runWithEvents(time, game.clock(), time.now() + 60s, [this] { return window.command(screen::Command::Quit)->isVisible(); });
+        runWithEvents(time, game.clock(), time.now() + 60s,
+                      [this] { return window.command(screen::Command::Quit)->isVisible(); });
     }
 };
 

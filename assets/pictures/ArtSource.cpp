@@ -22,8 +22,7 @@ constexpr char kNumberLetter = 'Y';
     throw ArtError(QStringLiteral("%1: %2").arg(where, what).toStdString());
 }
 
-struct SourceLine
-{
+struct SourceLine {
     int number = 0;
     QByteArray text;
 };
@@ -108,8 +107,11 @@ PixelMap PixelMap::fromRows(QList<QByteArray> rows, const QString& origin)
         fail(origin, 0, QStringLiteral("holds no pixels"));
     for (qsizetype y = 1; y < rows.size(); ++y) {
         if (rows.at(y).size() != rows.first().size())
-            fail(origin, 0, QStringLiteral("row %1 is %2 wide, the first row %3")
-                                .arg(y + 1).arg(rows.at(y).size()).arg(rows.first().size()));
+            fail(origin, 0,
+                 QStringLiteral("row %1 is %2 wide, the first row %3")
+                     .arg(y + 1)
+                     .arg(rows.at(y).size())
+                     .arg(rows.first().size()));
     }
     PixelMap map;
     map.m_rows = std::move(rows);
@@ -182,12 +184,14 @@ ArtSource ArtSource::load(const QString& artDir)
         }
     }
     for (auto it = glyphRows.cbegin(); it != glyphRows.cend(); ++it)
-        art.m_digits.insert(it.key(), PixelMap::fromRows(it.value(), QStringLiteral("%1 digit %2").arg(digitsPath).arg(it.key())));
+        art.m_digits.insert(
+            it.key(), PixelMap::fromRows(it.value(), QStringLiteral("%1 digit %2").arg(digitsPath).arg(it.key())));
 
     for (const IconRecipe& icon : std::as_const(art.m_icons)) {
         const PixelMap map = PixelMap::load(dir.filePath(icon.mapFile));
         if (map.width() * icon.scale != icon.size || map.height() * icon.scale != icon.size)
-            fail(map.origin(), 0, QStringLiteral("times %1 does not make a %2 pixel icon").arg(icon.scale).arg(icon.size));
+            fail(map.origin(), 0,
+                 QStringLiteral("times %1 does not make a %2 pixel icon").arg(icon.scale).arg(icon.size));
         art.m_iconMaps.insert(icon.size, map);
     }
 

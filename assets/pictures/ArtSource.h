@@ -15,15 +15,13 @@
 
 namespace pictures {
 
-class ArtError : public std::runtime_error
-{
+class ArtError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // A rectangle of palette letters, as typed in a .map file.
-class PixelMap
-{
+class PixelMap {
 public:
     static PixelMap load(const QString& path);
     static PixelMap fromRows(QList<QByteArray> rows, const QString& origin);
@@ -43,23 +41,20 @@ using Palette = QHash<char, QRgb>;
 
 enum class HeadGear { Bridle, Hood };
 
-struct RunnerLook
-{
+struct RunnerLook {
     int number = 0;
     QString coat;
     HeadGear gear = HeadGear::Bridle;
     Palette gearColours;
 };
 
-struct IconRecipe
-{
+struct IconRecipe {
     int size = 0;
     QString mapFile;
     int scale = 1;
 };
 
-class ArtSource
-{
+class ArtSource {
 public:
     // Reads recipe.txt and every map and glyph file it names from the art folder.
     static ArtSource load(const QString& artDir);

@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     // Rows: 1x on a field strip, the 2x grid, the 6x grid, then the icons.
     const int fieldStrip = kRunnerHeight + 2 * kGap;
     const int height = kGap + fieldStrip + kGap + gridHeight(2, kSmallColumns) + gridHeight(kBigScale, kBigColumns)
-                       + kIconSizes.back() + kGap;
+        + kIconSizes.back() + kGap;
 
     QImage sheet(width, height, QImage::Format_RGB32);
     sheet.fill(kSheetGrey);

@@ -1,14 +1,14 @@
+#pragma once
+
 // Second-order IIR sections (the usual audio-cookbook designs) used for the formants,
 // the turf noise colour and DC removal.
-#pragma once
 
 #include <cmath>
 #include <numbers>
 
 namespace sounds {
 
-class Biquad
-{
+class Biquad {
 public:
     static Biquad lowPass(double frequency, double q, double sampleRate)
     {
@@ -61,8 +61,7 @@ public:
     }
 
 private:
-    struct Terms
-    {
+    struct Terms {
         double cosW;
         double alpha;
     };

@@ -1,6 +1,7 @@
+#pragma once
+
 // Appends integers to a byte vector in an explicit byte order, so the files written do not
 // depend on the host's.
-#pragma once
 
 #include <cstdint>
 #include <string_view>
@@ -8,8 +9,7 @@
 
 namespace sounds {
 
-class ByteWriter
-{
+class ByteWriter {
 public:
     void text(std::string_view chars) { m_bytes.insert(m_bytes.end(), chars.begin(), chars.end()); }
     void byte(std::uint8_t value) { m_bytes.push_back(value); }

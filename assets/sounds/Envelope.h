@@ -1,5 +1,6 @@
-// Amplitude envelopes shared by every synthesised cue.
 #pragma once
+
+// Amplitude envelopes shared by every synthesised cue.
 
 #include <cmath>
 #include <numbers>

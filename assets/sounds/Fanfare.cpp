@@ -12,47 +12,46 @@ namespace sounds {
 
 namespace {
 
-constexpr int TicksPerBeat = 480;
-constexpr double CallTempo = 120.0;
-constexpr double FlourishTempo = 132.0;
-constexpr double FlourishBeat = 8.0;
-constexpr double EndBeat = 15.0;
+constexpr int kTicksPerBeat = 480;
+constexpr double kCallTempo = 120.0;
+constexpr double kFlourishTempo = 132.0;
+constexpr double kFlourishBeat = 8.0;
+constexpr double kEndBeat = 15.0;
 // The synthesiser keeps long cymbal and timpani releases alive, inaudibly, for ten seconds
 // more, rendering all through the race; from the last note they fade out over a beat and a
 // half, then are silenced, and the file ends.
-constexpr double SilenceBeat = EndBeat + 1.5;
-constexpr int FadeSteps = 24;
+constexpr double kSilenceBeat = kEndBeat + 1.5;
+constexpr int kFadeSteps = 24;
 
-constexpr int TrumpetProgram = 56;
-constexpr int BrassSectionProgram = 61;
-constexpr int TimpaniProgram = 47;
+constexpr int kTrumpetProgram = 56;
+constexpr int kBrassSectionProgram = 61;
+constexpr int kTimpaniProgram = 47;
 
-constexpr int LeadChannel = 0;
-constexpr int SecondChannel = 1;
-constexpr int BrassChannel = 2;
-constexpr int TimpaniChannel = 3;
-constexpr int DrumChannel = 9;
+constexpr int kLeadChannel = 0;
+constexpr int kSecondChannel = 1;
+constexpr int kBrassChannel = 2;
+constexpr int kTimpaniChannel = 3;
+constexpr int kDrumChannel = 9;
 
-constexpr int ControllerVolume = 7;
-constexpr int ControllerPan = 10;
-constexpr int ControllerExpression = 11;
-constexpr int ControllerReverb = 91;
-constexpr int ControllerAllSoundOff = 120;
+constexpr int kControllerVolume = 7;
+constexpr int kControllerPan = 10;
+constexpr int kControllerExpression = 11;
+constexpr int kControllerReverb = 91;
+constexpr int kControllerAllSoundOff = 120;
 
-constexpr int BassDrum = 36;
-constexpr int Snare = 38;
-constexpr int Crash = 49;
+constexpr int kBassDrum = 36;
+constexpr int kSnare = 38;
+constexpr int kCrash = 49;
 
-constexpr int TimpaniLow = 43;  // G2
-constexpr int TimpaniHigh = 48; // C3
+constexpr int kTimpaniLow = 43; // G2
+constexpr int kTimpaniHigh = 48; // C3
 
 std::uint32_t tickAt(double beat)
 {
-    return static_cast<std::uint32_t>(std::lround(beat * TicksPerBeat));
+    return static_cast<std::uint32_t>(std::lround(beat * kTicksPerBeat));
 }
 
-struct Note
-{
+struct Note {
     double beat;
     double length;
     int key;
@@ -60,12 +59,12 @@ struct Note
 };
 
 // Brass tongue their notes apart: each sounds for this share of its written length.
-constexpr double Articulation = 0.86;
+constexpr double kArticulation = 0.86;
 
 void play(MidiTrack& track, int channel, const std::vector<Note>& notes)
 {
     for (const Note& n : notes) {
-        const double sounding = n.length > 1.0 ? n.length - 0.08 : n.length * Articulation;
+        const double sounding = n.length > 1.0 ? n.length - 0.08 : n.length * kArticulation;
         track.note(tickAt(n.beat), tickAt(sounding), channel, n.key, n.velocity);
     }
 }
@@ -74,10 +73,10 @@ void setUpChannel(MidiTrack& track, int channel, int program, int volume, int pa
 {
     if (program >= 0)
         track.programChange(0, channel, program);
-    track.controlChange(0, channel, ControllerVolume, volume);
-    track.controlChange(0, channel, ControllerPan, pan);
-    track.controlChange(0, channel, ControllerExpression, 127);
-    track.controlChange(0, channel, ControllerReverb, 56);
+    track.controlChange(0, channel, kControllerVolume, volume);
+    track.controlChange(0, channel, kControllerPan, pan);
+    track.controlChange(0, channel, kControllerExpression, 127);
+    track.controlChange(0, channel, kControllerReverb, 56);
 }
 
 // Repeated strokes every `step` beats with velocity moving linearly from `from` to `to`.
@@ -95,15 +94,15 @@ MidiTrack conductorTrack()
 {
     MidiTrack track("Fanfare");
     track.timeSignature(0, 4, 4);
-    track.tempo(0, CallTempo);
-    track.tempo(tickAt(FlourishBeat), FlourishTempo);
-    for (int channel : {LeadChannel, SecondChannel, BrassChannel, TimpaniChannel, DrumChannel}) {
-        for (int step = 1; step <= FadeSteps; ++step) {
-            const double share = static_cast<double>(step) / FadeSteps;
-            track.controlChange(tickAt(EndBeat + (SilenceBeat - EndBeat) * share), channel, ControllerExpression,
+    track.tempo(0, kCallTempo);
+    track.tempo(tickAt(kFlourishBeat), kFlourishTempo);
+    for (int channel : {kLeadChannel, kSecondChannel, kBrassChannel, kTimpaniChannel, kDrumChannel}) {
+        for (int step = 1; step <= kFadeSteps; ++step) {
+            const double share = static_cast<double>(step) / kFadeSteps;
+            track.controlChange(tickAt(kEndBeat + (kSilenceBeat - kEndBeat) * share), channel, kControllerExpression,
                                 static_cast<int>(std::lround(127 * (1 - share))));
         }
-        track.controlChange(tickAt(SilenceBeat), channel, ControllerAllSoundOff, 0);
+        track.controlChange(tickAt(kSilenceBeat), channel, kControllerAllSoundOff, 0);
     }
     return track;
 }
@@ -111,103 +110,146 @@ MidiTrack conductorTrack()
 MidiTrack leadTrumpet()
 {
     MidiTrack track("Trumpet 1");
-    setUpChannel(track, LeadChannel, TrumpetProgram, 66, 54);
-    constexpr double T = 1.0 / 3.0;
-    play(track, LeadChannel, {
-        // The call: a rising triplet pickup, a dotted figure, and a climb to the top C.
-        {0.0, T, 67, 96}, {T, T, 67, 88}, {2 * T, T, 72, 100},
-        {1.0, 0.75, 76, 110}, {1.75, 0.25, 72, 96},
-        {2.0, 1.0, 79, 118},
-        {3.0, T, 76, 100}, {3.0 + T, T, 76, 92}, {3.0 + 2 * T, T, 76, 100},
-        {4.0, 0.5, 72, 104}, {4.5, 0.5, 76, 108},
-        {5.0, T, 79, 110}, {5.0 + T, T, 76, 100}, {5.0 + 2 * T, T, 79, 110},
-        {6.0, 1.6, 84, 120},
-        // The flourish.
-        {8.0, 0.5, 84, 124}, {8.5, 0.25, 79, 108}, {8.75, 0.25, 84, 112},
-        {9.0, 0.5, 81, 118}, {9.5, 0.5, 84, 118},
-        {10.0, 0.5, 79, 116}, {10.5, 0.25, 76, 104}, {10.75, 0.25, 79, 110},
-        {11.0, 0.5, 83, 118}, {11.5, 0.5, 86, 124},
-        {12.0, 2.5, 84, 127},
-    });
+    setUpChannel(track, kLeadChannel, kTrumpetProgram, 66, 54);
+    constexpr double kTriplet = 1.0 / 3.0;
+    play(track, kLeadChannel,
+         {
+             // The call: a rising triplet pickup, a dotted figure, and a climb to the top C.
+             {0.0, kTriplet, 67, 96},
+             {kTriplet, kTriplet, 67, 88},
+             {2 * kTriplet, kTriplet, 72, 100},
+             {1.0, 0.75, 76, 110},
+             {1.75, 0.25, 72, 96},
+             {2.0, 1.0, 79, 118},
+             {3.0, kTriplet, 76, 100},
+             {3.0 + kTriplet, kTriplet, 76, 92},
+             {3.0 + 2 * kTriplet, kTriplet, 76, 100},
+             {4.0, 0.5, 72, 104},
+             {4.5, 0.5, 76, 108},
+             {5.0, kTriplet, 79, 110},
+             {5.0 + kTriplet, kTriplet, 76, 100},
+             {5.0 + 2 * kTriplet, kTriplet, 79, 110},
+             {6.0, 1.6, 84, 120},
+             // The flourish.
+             {8.0, 0.5, 84, 124},
+             {8.5, 0.25, 79, 108},
+             {8.75, 0.25, 84, 112},
+             {9.0, 0.5, 81, 118},
+             {9.5, 0.5, 84, 118},
+             {10.0, 0.5, 79, 116},
+             {10.5, 0.25, 76, 104},
+             {10.75, 0.25, 79, 110},
+             {11.0, 0.5, 83, 118},
+             {11.5, 0.5, 86, 124},
+             {12.0, 2.5, 84, 127},
+         });
     return track;
 }
 
 MidiTrack secondTrumpet()
 {
     MidiTrack track("Trumpet 2");
-    setUpChannel(track, SecondChannel, TrumpetProgram, 55, 76);
-    play(track, SecondChannel, {
-        {8.0, 0.5, 76, 112}, {8.5, 0.25, 76, 100}, {8.75, 0.25, 76, 104},
-        {9.0, 0.5, 77, 110}, {9.5, 0.5, 81, 110},
-        {10.0, 0.5, 76, 108}, {10.5, 0.25, 72, 98}, {10.75, 0.25, 76, 102},
-        {11.0, 0.5, 79, 110}, {11.5, 0.5, 83, 114},
-        {12.0, 2.5, 79, 120},
-    });
+    setUpChannel(track, kSecondChannel, kTrumpetProgram, 55, 76);
+    play(track, kSecondChannel,
+         {
+             {8.0, 0.5, 76, 112},
+             {8.5, 0.25, 76, 100},
+             {8.75, 0.25, 76, 104},
+             {9.0, 0.5, 77, 110},
+             {9.5, 0.5, 81, 110},
+             {10.0, 0.5, 76, 108},
+             {10.5, 0.25, 72, 98},
+             {10.75, 0.25, 76, 102},
+             {11.0, 0.5, 79, 110},
+             {11.5, 0.5, 83, 114},
+             {12.0, 2.5, 79, 120},
+         });
     return track;
 }
 
 MidiTrack brassSection()
 {
     MidiTrack track("Brass");
-    setUpChannel(track, BrassChannel, BrassSectionProgram, 49, 64);
-    struct Chord
-    {
+    setUpChannel(track, kBrassChannel, kBrassSectionProgram, 49, 64);
+    struct Chord {
         double beat;
         double length;
         std::vector<int> keys;
         int velocity;
     };
     const std::vector<Chord> chords = {
-        {6.0, 1.9, {48, 55, 60, 64}, 70},                 // C, swelling under the held top note
-        {8.0, 1.0, {48, 55, 60, 64, 67}, 120},            // C
-        {9.0, 1.0, {41, 53, 60, 65, 69}, 116},            // F
-        {10.0, 1.0, {43, 55, 60, 64, 67}, 116},           // C over G
-        {11.0, 1.0, {43, 55, 59, 62, 65}, 120},           // G7
-        {12.0, 2.5, {48, 55, 60, 64, 67, 72}, 124},       // C
+        {6.0, 1.9, {48, 55, 60, 64}, 70}, // C, swelling under the held top note
+        {8.0, 1.0, {48, 55, 60, 64, 67}, 120}, // C
+        {9.0, 1.0, {41, 53, 60, 65, 69}, 116}, // F
+        {10.0, 1.0, {43, 55, 60, 64, 67}, 116}, // C over G
+        {11.0, 1.0, {43, 55, 59, 62, 65}, 120}, // G7
+        {12.0, 2.5, {48, 55, 60, 64, 67, 72}, 124}, // C
     };
     for (const Chord& chord : chords)
         for (int key : chord.keys)
-            track.note(tickAt(chord.beat), tickAt(chord.length - 0.06), BrassChannel, key, chord.velocity);
+            track.note(tickAt(chord.beat), tickAt(chord.length - 0.06), kBrassChannel, key, chord.velocity);
     // The first chord enters quietly and grows towards the flourish.
     for (int step = 0; step <= 12; ++step)
-        track.controlChange(tickAt(6.0 + step * 0.15), BrassChannel, ControllerExpression, 50 + step * 6);
-    track.controlChange(tickAt(FlourishBeat), BrassChannel, ControllerExpression, 127);
+        track.controlChange(tickAt(6.0 + step * 0.15), kBrassChannel, kControllerExpression, 50 + step * 6);
+    track.controlChange(tickAt(kFlourishBeat), kBrassChannel, kControllerExpression, 127);
     return track;
 }
 
 MidiTrack timpani()
 {
     MidiTrack track("Timpani");
-    setUpChannel(track, TimpaniChannel, TimpaniProgram, 52, 44);
-    play(track, TimpaniChannel, {
-        {0.0, 1.0, TimpaniHigh, 70}, {2.0, 1.0, TimpaniLow, 80}, {4.0, 1.0, TimpaniHigh, 84},
-    });
-    roll(track, TimpaniChannel, TimpaniLow, 6.0, 8.0, 0.125, 36, 110);
-    play(track, TimpaniChannel, {
-        {8.0, 0.5, TimpaniHigh, 127}, {8.5, 0.5, TimpaniLow, 104},
-        {9.0, 0.5, TimpaniHigh, 116}, {9.5, 0.5, TimpaniHigh, 100},
-        {10.0, 0.5, TimpaniLow, 116}, {10.5, 0.5, TimpaniLow, 100},
-        {11.0, 0.5, TimpaniLow, 116}, {11.5, 0.25, TimpaniLow, 104}, {11.75, 0.25, TimpaniLow, 112},
-    });
-    roll(track, TimpaniChannel, TimpaniHigh, 12.0, 14.0, 0.125, 110, 90);
-    play(track, TimpaniChannel, {{14.0, 0.5, TimpaniHigh, 127}});
+    setUpChannel(track, kTimpaniChannel, kTimpaniProgram, 52, 44);
+    play(track, kTimpaniChannel,
+         {
+             {0.0, 1.0, kTimpaniHigh, 70},
+             {2.0, 1.0, kTimpaniLow, 80},
+             {4.0, 1.0, kTimpaniHigh, 84},
+         });
+    roll(track, kTimpaniChannel, kTimpaniLow, 6.0, 8.0, 0.125, 36, 110);
+    play(track, kTimpaniChannel,
+         {
+             {8.0, 0.5, kTimpaniHigh, 127},
+             {8.5, 0.5, kTimpaniLow, 104},
+             {9.0, 0.5, kTimpaniHigh, 116},
+             {9.5, 0.5, kTimpaniHigh, 100},
+             {10.0, 0.5, kTimpaniLow, 116},
+             {10.5, 0.5, kTimpaniLow, 100},
+             {11.0, 0.5, kTimpaniLow, 116},
+             {11.5, 0.25, kTimpaniLow, 104},
+             {11.75, 0.25, kTimpaniLow, 112},
+         });
+    roll(track, kTimpaniChannel, kTimpaniHigh, 12.0, 14.0, 0.125, 110, 90);
+    play(track, kTimpaniChannel, {{14.0, 0.5, kTimpaniHigh, 127}});
     return track;
 }
 
 MidiTrack drums()
 {
     MidiTrack track("Drums");
-    setUpChannel(track, DrumChannel, -1, 50, 64);
-    roll(track, DrumChannel, Snare, 7.0, 8.0, 0.125, 30, 100);
-    play(track, DrumChannel, {
-        {8.0, 0.5, Snare, 120}, {8.5, 0.25, Snare, 90}, {8.75, 0.25, Snare, 96},
-        {9.0, 0.5, Snare, 110}, {9.5, 0.5, Snare, 96},
-        {10.0, 0.5, Snare, 110}, {10.5, 0.25, Snare, 90}, {10.75, 0.25, Snare, 96},
-        {11.0, 0.25, Snare, 104}, {11.25, 0.25, Snare, 90}, {11.5, 0.25, Snare, 100}, {11.75, 0.25, Snare, 110},
-        {8.0, 0.5, BassDrum, 120}, {12.0, 0.5, BassDrum, 120}, {14.0, 0.5, BassDrum, 127},
-        {8.0, 1.0, Crash, 110}, {12.0, 1.0, Crash, 104}, {14.0, 1.0, Crash, 120},
-    });
-    roll(track, DrumChannel, Snare, 12.0, 14.0, 0.125, 70, 100);
+    setUpChannel(track, kDrumChannel, -1, 50, 64);
+    roll(track, kDrumChannel, kSnare, 7.0, 8.0, 0.125, 30, 100);
+    play(track, kDrumChannel,
+         {
+             {8.0, 0.5, kSnare, 120},
+             {8.5, 0.25, kSnare, 90},
+             {8.75, 0.25, kSnare, 96},
+             {9.0, 0.5, kSnare, 110},
+             {9.5, 0.5, kSnare, 96},
+             {10.0, 0.5, kSnare, 110},
+             {10.5, 0.25, kSnare, 90},
+             {10.75, 0.25, kSnare, 96},
+             {11.0, 0.25, kSnare, 104},
+             {11.25, 0.25, kSnare, 90},
+             {11.5, 0.25, kSnare, 100},
+             {11.75, 0.25, kSnare, 110},
+             {8.0, 0.5, kBassDrum, 120},
+             {12.0, 0.5, kBassDrum, 120},
+             {14.0, 0.5, kBassDrum, 127},
+             {8.0, 1.0, kCrash, 110},
+             {12.0, 1.0, kCrash, 104},
+             {14.0, 1.0, kCrash, 120},
+         });
+    roll(track, kDrumChannel, kSnare, 12.0, 14.0, 0.125, 70, 100);
     return track;
 }
 
@@ -218,7 +260,7 @@ bool writeFanfare(const std::string& path)
     const std::vector<MidiTrack> tracks = {
         conductorTrack(), leadTrumpet(), secondTrumpet(), brassSection(), timpani(), drums(),
     };
-    return writeMidiFile(path, TicksPerBeat, tracks, tickAt(SilenceBeat));
+    return writeMidiFile(path, kTicksPerBeat, tracks, tickAt(kSilenceBeat));
 }
 
 } // namespace sounds

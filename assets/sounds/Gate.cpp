@@ -16,22 +16,22 @@ namespace sounds {
 
 namespace {
 
-constexpr double Length = 1.6;
-constexpr int Doors = 10;
-constexpr double FirstImpact = 0.012;
-constexpr double ImpactSpread = 0.035;
-constexpr double PeakDbfs = -1.0;
+constexpr double kLength = 1.6;
+constexpr int kDoors = 10;
+constexpr double kFirstImpact = 0.012;
+constexpr double kImpactSpread = 0.035;
+constexpr double kPeakDbfs = -1.0;
 
 // Ratios of the lowest bending modes of a stiff steel frame and panel: far from harmonic,
 // which is what makes it clang rather than ring a note.
-constexpr double PanelRatios[] = {1.0, 1.59, 2.14, 2.83, 3.61, 4.47, 5.43, 6.91, 8.12};
+constexpr double kPanelRatios[] = {1.0, 1.59, 2.14, 2.83, 3.61, 4.47, 5.43, 6.91, 8.12};
 
 std::vector<double> clang(SeededRandom& random, double gain)
 {
     const double base = random.range(330.0, 620.0);
     std::vector<Mode> modes;
-    for (std::size_t i = 0; i < std::size(PanelRatios); ++i) {
-        const double frequency = base * PanelRatios[i] * random.range(0.97, 1.03);
+    for (std::size_t i = 0; i < std::size(kPanelRatios); ++i) {
+        const double frequency = base * kPanelRatios[i] * random.range(0.97, 1.03);
         const double amplitude = gain * random.range(0.4, 1.0) / (1.0 + 0.25 * i);
         const double decay = random.range(0.12, 0.30) / (1.0 + 0.35 * i);
         modes.push_back({frequency, amplitude, decay});
@@ -45,9 +45,9 @@ std::vector<double> clang(SeededRandom& random, double gain)
     std::vector<double> out = strike(modes, 0.0004);
 
     // The crack of the impact itself: a few milliseconds of bright noise.
-    Biquad bright = Biquad::highPass(600.0, 0.7, SampleRate);
+    Biquad bright = Biquad::highPass(600.0, 0.7, kSampleRate);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / SampleRate;
+        const double t = static_cast<double>(i) / kSampleRate;
         const double envelope = percussive(t, 0.0002, 0.004);
         if (envelope < 1e-6)
             break;
@@ -59,21 +59,21 @@ std::vector<double> clang(SeededRandom& random, double gain)
 // An electric start bell: a clapper hammering a small dome about twenty times a second.
 std::vector<double> bell()
 {
-    constexpr double Fundamental = 1318.0;
-    constexpr double DomeRatios[] = {1.0, 2.42, 2.98, 4.16, 5.41};
-    constexpr double DomeAmplitudes[] = {1.0, 0.55, 0.35, 0.25, 0.15};
-    constexpr double StrikeRate = 21.0;
-    constexpr double Ringing = 0.55;
+    constexpr double kFundamental = 1318.0;
+    constexpr double kDomeRatios[] = {1.0, 2.42, 2.98, 4.16, 5.41};
+    constexpr double kDomeAmplitudes[] = {1.0, 0.55, 0.35, 0.25, 0.15};
+    constexpr double kStrikeRate = 21.0;
+    constexpr double kRinging = 0.55;
 
     std::vector<Mode> modes;
-    for (std::size_t i = 0; i < std::size(DomeRatios); ++i)
-        modes.push_back({Fundamental * DomeRatios[i], DomeAmplitudes[i], 0.35 / (1.0 + 0.5 * i)});
+    for (std::size_t i = 0; i < std::size(kDomeRatios); ++i)
+        modes.push_back({kFundamental * kDomeRatios[i], kDomeAmplitudes[i], 0.35 / (1.0 + 0.5 * i)});
     const std::vector<double> hit = strike(modes, 0.0005);
 
-    std::vector<double> out(framesFor(Ringing) + hit.size(), 0.0);
-    const int strikes = static_cast<int>(Ringing * StrikeRate);
+    std::vector<double> out(framesFor(kRinging) + hit.size(), 0.0);
+    const int strikes = static_cast<int>(kRinging * kStrikeRate);
     for (int s = 0; s < strikes; ++s) {
-        const std::size_t start = framesFor(s / StrikeRate);
+        const std::size_t start = framesFor(s / kStrikeRate);
         // Each stroke adds to the dome's motion; the strokes get lighter as the bell is cut.
         const double weight = 0.35 * (1.0 - 0.5 * s / strikes);
         for (std::size_t i = 0; i < hit.size() && start + i < out.size(); ++i)
@@ -87,14 +87,14 @@ std::vector<double> bell()
 StereoBuffer synthesiseGate()
 {
     SeededRandom random(0x6A7E2024);
-    StereoBuffer buffer(Length);
+    StereoBuffer buffer(kLength);
 
-    for (int door = 0; door < Doors; ++door) {
-        const double pan = -0.8 + 1.6 * door / (Doors - 1);
+    for (int door = 0; door < kDoors; ++door) {
+        const double pan = -0.8 + 1.6 * door / (kDoors - 1);
         // The latches release together, so most doors hit their stops in the first few
         // milliseconds and a few stragglers follow.
         const double lag = random.uniform();
-        const double when = FirstImpact + ImpactSpread * lag * lag;
+        const double when = kFirstImpact + kImpactSpread * lag * lag;
         const double gain = random.range(0.75, 1.0) * (1.0 - 0.4 * lag);
         buffer.addPanned(framesFor(when), clang(random, gain), 1.0, pan);
         const double rebound = when + random.range(0.06, 0.11);
@@ -102,7 +102,7 @@ StereoBuffer synthesiseGate()
     }
 
     buffer.addPanned(framesFor(0.005), bell(), 0.8, 0.1);
-    buffer.finish(PeakDbfs, 0.002, 0.15);
+    buffer.finish(kPeakDbfs, 0.002, 0.15);
     return buffer;
 }
 

@@ -16,17 +16,17 @@ namespace sounds {
 
 namespace {
 
-constexpr double Length = 13.0;
-constexpr int Horses = 9;
-constexpr double StridePeriod = 0.43;
+constexpr double kLength = 13.0;
+constexpr int kHorses = 9;
+constexpr double kStridePeriod = 0.43;
 // When each hoof lands within the stride, in seconds: the hind pair, then the fore pair,
 // then the suspension for the rest of the stride.
-constexpr double Footfalls[] = {0.0, 0.058, 0.148, 0.210};
+constexpr double kFootfalls[] = {0.0, 0.058, 0.148, 0.210};
 // The leading foreleg carries the most weight and lands hardest.
-constexpr double FootfallWeights[] = {0.75, 0.8, 0.9, 1.0};
-constexpr double FieldSpread = 0.011; // seconds either side of the field's beat
-constexpr double StrideJitter = 0.003;
-constexpr double PeakDbfs = -1.0;
+constexpr double kFootfallWeights[] = {0.75, 0.8, 0.9, 1.0};
+constexpr double kFieldSpread = 0.011; // seconds either side of the field's beat
+constexpr double kStrideJitter = 0.003;
+constexpr double kPeakDbfs = -1.0;
 
 // One hoof on turf: a low thud that drops in pitch as the ground gives, plus a short
 // dull burst of noise for the grass and soil thrown up.
@@ -38,17 +38,17 @@ std::vector<double> hoof(SeededRandom& random)
     std::vector<double> out(framesFor(0.16), 0.0);
     double phase = 0.0;
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / SampleRate;
+        const double t = static_cast<double>(i) / kSampleRate;
         const double pitch = endPitch + (startPitch - endPitch) * std::exp(-t / 0.018);
-        phase += 2.0 * std::numbers::pi * pitch / SampleRate;
+        phase += 2.0 * std::numbers::pi * pitch / kSampleRate;
         out[i] = percussive(t, 0.0015, thudDecay) * std::sin(phase);
     }
 
-    Biquad turf = Biquad::bandPass(random.range(600.0, 900.0), 0.8, SampleRate);
-    Biquad crunch = Biquad::bandPass(random.range(2200.0, 3000.0), 1.2, SampleRate);
+    Biquad turf = Biquad::bandPass(random.range(600.0, 900.0), 0.8, kSampleRate);
+    Biquad crunch = Biquad::bandPass(random.range(2200.0, 3000.0), 1.2, kSampleRate);
     const double turfGain = random.range(0.35, 0.5);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const double t = static_cast<double>(i) / SampleRate;
+        const double t = static_cast<double>(i) / kSampleRate;
         const double noise = random.bipolar();
         out[i] += turfGain * percussive(t, 0.0008, 0.014) * turf.process(noise);
         out[i] += 0.5 * turfGain * percussive(t, 0.0005, 0.006) * crunch.process(noise);
@@ -56,13 +56,12 @@ std::vector<double> hoof(SeededRandom& random)
     return out;
 }
 
-struct Horse
-{
-    double offset;     // seconds ahead (-) or behind (+) the field's beat
-    double gain;       // nearer horses are louder
+struct Horse {
+    double offset; // seconds ahead (-) or behind (+) the field's beat
+    double gain; // nearer horses are louder
     double pan;
     double wanderRate; // Hz of the slow drift about its place
-    double footfallShift[std::size(Footfalls)];
+    double footfallShift[std::size(kFootfalls)];
 };
 
 } // namespace
@@ -70,12 +69,12 @@ struct Horse
 StereoBuffer synthesiseHoofbeats()
 {
     SeededRandom random(0xA5105110);
-    StereoBuffer buffer(Length);
+    StereoBuffer buffer(kLength);
 
     std::vector<Horse> field;
-    for (int h = 0; h < Horses; ++h) {
+    for (int h = 0; h < kHorses; ++h) {
         Horse horse{};
-        horse.offset = random.range(-FieldSpread, FieldSpread);
+        horse.offset = random.range(-kFieldSpread, kFieldSpread);
         horse.gain = random.range(0.55, 1.0);
         horse.pan = random.range(-0.7, 0.7);
         horse.wanderRate = random.range(0.05, 0.15);
@@ -87,12 +86,12 @@ StereoBuffer synthesiseHoofbeats()
     for (const Horse& horse : field) {
         const double wanderPhase = random.range(0.0, 2.0 * std::numbers::pi);
         // Begin a stride early so the first second is already full of horses.
-        for (double stride = -StridePeriod; stride < Length; stride += StridePeriod) {
+        for (double stride = -kStridePeriod; stride < kLength; stride += kStridePeriod) {
             const double wander = 0.004 * std::sin(2.0 * std::numbers::pi * horse.wanderRate * stride + wanderPhase);
-            for (std::size_t f = 0; f < std::size(Footfalls); ++f) {
-                const double when = stride + horse.offset + wander + Footfalls[f] + horse.footfallShift[f]
-                    + StrideJitter * random.bipolar();
-                const double weight = FootfallWeights[f] * random.range(0.85, 1.0);
+            for (std::size_t f = 0; f < std::size(kFootfalls); ++f) {
+                const double when = stride + horse.offset + wander + kFootfalls[f] + horse.footfallShift[f]
+                    + kStrideJitter * random.bipolar();
+                const double weight = kFootfallWeights[f] * random.range(0.85, 1.0);
                 if (when < 0.0)
                     continue;
                 buffer.addPanned(framesFor(when), hoof(random), horse.gain * weight, horse.pan);
@@ -100,7 +99,7 @@ StereoBuffer synthesiseHoofbeats()
         }
     }
 
-    buffer.finish(PeakDbfs, 0.1, 0.01);
+    buffer.finish(kPeakDbfs, 0.1, 0.01);
     return buffer;
 }
 

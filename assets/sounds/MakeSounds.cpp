@@ -13,8 +13,7 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     using namespace sounds;
-    const bool written = writeFanfare(folder + "/fan2.mid")
-        && writeWav(folder + "/gate2.wav", synthesiseGate())
+    const bool written = writeFanfare(folder + "/fan2.mid") && writeWav(folder + "/gate2.wav", synthesiseGate())
         && writeWav(folder + "/asioto10.wav", synthesiseHoofbeats())
         && writeWav(folder + "/kansei.wav", synthesiseCrowd());
     if (!written) {

@@ -9,9 +9,9 @@ namespace sounds {
 
 namespace {
 
-constexpr int SetupRank = 0;
-constexpr int NoteOffRank = 1;
-constexpr int NoteOnRank = 2;
+constexpr int kSetupRank = 0;
+constexpr int kNoteOffRank = 1;
+constexpr int kNoteOnRank = 2;
 
 void writeVariableLength(ByteWriter& out, std::uint32_t value)
 {
@@ -42,15 +42,15 @@ MidiTrack::MidiTrack(std::string_view name)
 {
     std::vector<std::uint8_t> bytes{0xFF, 0x03, static_cast<std::uint8_t>(name.size())};
     bytes.insert(bytes.end(), name.begin(), name.end());
-    add(0, SetupRank, std::move(bytes));
+    add(0, kSetupRank, std::move(bytes));
 }
 
 void MidiTrack::tempo(std::uint32_t tick, double beatsPerMinute)
 {
     const auto microseconds = static_cast<std::uint32_t>(std::lround(60'000'000.0 / beatsPerMinute));
-    add(tick, SetupRank,
-        {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(microseconds >> 16),
-         static_cast<std::uint8_t>(microseconds >> 8), static_cast<std::uint8_t>(microseconds)});
+    add(tick, kSetupRank,
+        {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(microseconds >> 16), static_cast<std::uint8_t>(microseconds >> 8),
+         static_cast<std::uint8_t>(microseconds)});
 }
 
 void MidiTrack::timeSignature(std::uint32_t tick, int numerator, int denominator)
@@ -58,23 +58,23 @@ void MidiTrack::timeSignature(std::uint32_t tick, int numerator, int denominator
     std::uint8_t power = 0;
     while ((1 << power) < denominator)
         ++power;
-    add(tick, SetupRank, {0xFF, 0x58, 0x04, static_cast<std::uint8_t>(numerator), power, 24, 8});
+    add(tick, kSetupRank, {0xFF, 0x58, 0x04, static_cast<std::uint8_t>(numerator), power, 24, 8});
 }
 
 void MidiTrack::programChange(std::uint32_t tick, int channel, int program)
 {
-    add(tick, SetupRank, {status(0xC0, channel), dataByte(program)});
+    add(tick, kSetupRank, {status(0xC0, channel), dataByte(program)});
 }
 
 void MidiTrack::controlChange(std::uint32_t tick, int channel, int controller, int value)
 {
-    add(tick, SetupRank, {status(0xB0, channel), dataByte(controller), dataByte(value)});
+    add(tick, kSetupRank, {status(0xB0, channel), dataByte(controller), dataByte(value)});
 }
 
 void MidiTrack::note(std::uint32_t tick, std::uint32_t length, int channel, int key, int velocity)
 {
-    add(tick, NoteOnRank, {status(0x90, channel), dataByte(key), dataByte(velocity)});
-    add(tick + length, NoteOffRank, {status(0x80, channel), dataByte(key), 0x40});
+    add(tick, kNoteOnRank, {status(0x90, channel), dataByte(key), dataByte(velocity)});
+    add(tick + length, kNoteOffRank, {status(0x80, channel), dataByte(key), 0x40});
 }
 
 std::uint32_t MidiTrack::lastTick() const

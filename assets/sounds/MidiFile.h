@@ -1,6 +1,7 @@
+#pragma once
+
 // Builds Standard MIDI Files: tracks collect timed events in any order, and the file is
 // written as format 1 with each track's events sorted and delta-timed.
-#pragma once
 
 #include <cstdint>
 #include <string>
@@ -9,8 +10,7 @@
 
 namespace sounds {
 
-class MidiTrack
-{
+class MidiTrack {
 public:
     explicit MidiTrack(std::string_view name);
 
@@ -27,8 +27,7 @@ public:
     std::vector<std::uint8_t> encode(std::uint32_t endTick) const;
 
 private:
-    struct Event
-    {
+    struct Event {
         std::uint32_t tick;
         int rank; // At one tick: setup first, then note-offs, then note-ons.
         std::vector<std::uint8_t> bytes;

@@ -11,17 +11,17 @@ namespace sounds {
 
 std::vector<double> strike(const std::vector<Mode>& modes, double attack)
 {
-    constexpr double SixtyDecibels = 6.91; // time constants
+    constexpr double kSixtyDecibels = 6.91; // time constants
     double longest = 0.0;
     for (const Mode& mode : modes)
         longest = std::max(longest, mode.decay);
-    std::vector<double> out(framesFor(attack + SixtyDecibels * longest), 0.0);
+    std::vector<double> out(framesFor(attack + kSixtyDecibels * longest), 0.0);
     for (const Mode& mode : modes) {
-        if (mode.frequency >= SampleRate / 2.0)
+        if (mode.frequency >= kSampleRate / 2.0)
             continue;
-        const double w = 2.0 * std::numbers::pi * mode.frequency / SampleRate;
+        const double w = 2.0 * std::numbers::pi * mode.frequency / kSampleRate;
         for (std::size_t i = 0; i < out.size(); ++i) {
-            const double t = static_cast<double>(i) / SampleRate;
+            const double t = static_cast<double>(i) / kSampleRate;
             out[i] += mode.amplitude * percussive(t, attack, mode.decay) * std::sin(w * i);
         }
     }

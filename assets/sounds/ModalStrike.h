@@ -1,13 +1,13 @@
+#pragma once
+
 // Struck-object synthesis: a sum of exponentially decaying sine modes, the basis of the
 // gate's metal and its bell.
-#pragma once
 
 #include <vector>
 
 namespace sounds {
 
-struct Mode
-{
+struct Mode {
     double frequency;
     double amplitude;
     double decay; // seconds, time constant

@@ -1,6 +1,7 @@
+#pragma once
+
 // A small seeded random source whose sequence is the same on every platform and build,
 // unlike the standard distributions, so the synthesised files come out byte-identical.
-#pragma once
 
 #include <cmath>
 #include <cstdint>
@@ -8,10 +9,12 @@
 
 namespace sounds {
 
-class SeededRandom
-{
+class SeededRandom {
 public:
-    explicit SeededRandom(std::uint64_t seed) : m_state(seed) {}
+    explicit SeededRandom(std::uint64_t seed)
+        : m_state(seed)
+    {
+    }
 
     // SplitMix64.
     std::uint64_t next()

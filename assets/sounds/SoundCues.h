@@ -1,6 +1,7 @@
+#pragma once
+
 // The race's four sound cues. Each is composed or synthesised from fixed seeds, so every
 // build writes the same bytes.
-#pragma once
 
 #include "StereoBuffer.h"
 

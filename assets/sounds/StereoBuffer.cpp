@@ -37,7 +37,7 @@ double StereoBuffer::peak() const
 void StereoBuffer::removeDc()
 {
     for (std::vector<double>* channel : {&m_left, &m_right}) {
-        Biquad highPass = Biquad::highPass(20.0, std::numbers::sqrt2 / 2.0, SampleRate);
+        Biquad highPass = Biquad::highPass(20.0, std::numbers::sqrt2 / 2.0, kSampleRate);
         for (double& sample : *channel)
             sample = highPass.process(sample);
         const double mean = std::accumulate(channel->begin(), channel->end(), 0.0) / channel->size();

@@ -1,6 +1,7 @@
+#pragma once
+
 // The floating-point stereo signal each cue is synthesised into, and the finishing steps
 // (DC removal, level, edge fades) that every cue goes through before it is written.
-#pragma once
 
 #include <cstddef>
 #include <span>
@@ -8,20 +9,19 @@
 
 namespace sounds {
 
-constexpr int SampleRate = 44100;
+constexpr int kSampleRate = 44100;
 
 inline std::size_t framesFor(double seconds)
 {
-    return static_cast<std::size_t>(seconds * SampleRate + 0.5);
+    return static_cast<std::size_t>(seconds * kSampleRate + 0.5);
 }
 
-class StereoBuffer
-{
+class StereoBuffer {
 public:
     explicit StereoBuffer(double seconds);
 
     std::size_t frames() const { return m_left.size(); }
-    double seconds() const { return static_cast<double>(frames()) / SampleRate; }
+    double seconds() const { return static_cast<double>(frames()) / kSampleRate; }
 
     std::vector<double>& left() { return m_left; }
     std::vector<double>& right() { return m_right; }

@@ -10,8 +10,8 @@ namespace sounds {
 
 namespace {
 
-constexpr int Channels = 2;
-constexpr int BytesPerSample = 2;
+constexpr int kChannels = 2;
+constexpr int kBytesPerSample = 2;
 
 std::uint16_t toPcm16(double sample)
 {
@@ -23,7 +23,7 @@ std::uint16_t toPcm16(double sample)
 
 bool writeWav(const std::string& path, const StereoBuffer& buffer)
 {
-    const auto dataSize = static_cast<std::uint32_t>(buffer.frames() * Channels * BytesPerSample);
+    const auto dataSize = static_cast<std::uint32_t>(buffer.frames() * kChannels * kBytesPerSample);
     ByteWriter out;
     out.text("RIFF");
     out.littleEndian(36 + dataSize, 4);
@@ -31,11 +31,11 @@ bool writeWav(const std::string& path, const StereoBuffer& buffer)
     out.text("fmt ");
     out.littleEndian(16, 4);
     out.littleEndian(1, 2); // PCM
-    out.littleEndian(Channels, 2);
-    out.littleEndian(SampleRate, 4);
-    out.littleEndian(SampleRate * Channels * BytesPerSample, 4);
-    out.littleEndian(Channels * BytesPerSample, 2);
-    out.littleEndian(8 * BytesPerSample, 2);
+    out.littleEndian(kChannels, 2);
+    out.littleEndian(kSampleRate, 4);
+    out.littleEndian(kSampleRate * kChannels * kBytesPerSample, 4);
+    out.littleEndian(kChannels * kBytesPerSample, 2);
+    out.littleEndian(8 * kBytesPerSample, 2);
     out.text("data");
     out.littleEndian(dataSize, 4);
     for (std::size_t i = 0; i < buffer.frames(); ++i) {

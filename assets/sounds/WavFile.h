@@ -1,5 +1,6 @@
-// Writes a StereoBuffer as a 16-bit PCM RIFF/WAVE file.
 #pragma once
+
+// Writes a StereoBuffer as a 16-bit PCM RIFF/WAVE file.
 
 #include "StereoBuffer.h"
 

@@ -34,9 +34,8 @@ int toPixels(float twips)
 QFont uiFont(const Font& font)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"),
-                   QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP"),
-                   QStringLiteral("sans-serif")});
+    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
     f.setPointSizeF(font.points);
     f.setBold(font.bold);
     return f;
@@ -68,8 +67,9 @@ QRect toPixels(const TwipRect& rect)
 }
 
 Form1::Form1(SceneModel& scene, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint)
     , m_scene(scene)
 {
     setWindowTitle(toQString(kWindowCaption));

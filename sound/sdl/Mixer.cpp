@@ -145,14 +145,12 @@ Mixer::Mixer(Report report)
 
 bool Mixer::openOutput()
 {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0
-        && Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames) == 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames) == 0)
         return true;
     report("no audio device", std::string(SDL_GetError()) + "; playing silently");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0
-        && Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames) == 0)
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames) == 0)
         return true;
     report("no silent audio output either", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -83,9 +83,7 @@ void expectOnTheField(const QImage& image)
             ASSERT_FALSE(isNearGreen(image.pixel(x, y))) << "blended pixel at " << x << "," << y;
 }
 
-class RunnerPicture : public testing::TestWithParam<int>
-{
-};
+class RunnerPicture : public testing::TestWithParam<int> {};
 
 TEST_P(RunnerPicture, IsAnOpaqueFiftyByThirtyNineOnTheField)
 {
@@ -165,16 +163,13 @@ TEST(RunnerPictures, EveryCoatIsShadedWithAtLeastThreeTones)
         const Palette palette = art().palette(number);
         const QImage image = loadPicture(runnerPath(number));
         for (char tone : {'1', '2', '3'})
-            EXPECT_GE(count(image, {palette.value(tone) | 0xff000000u}), 15)
-                << "runner " << number << " tone " << tone;
+            EXPECT_GE(count(image, {palette.value(tone) | 0xff000000u}), 15) << "runner " << number << " tone " << tone;
         const QSet<QRgb> tones{palette.value('1'), palette.value('2'), palette.value('3')};
         EXPECT_EQ(tones.size(), 3) << "runner " << number;
     }
 }
 
-class IconPicture : public testing::TestWithParam<int>
-{
-};
+class IconPicture : public testing::TestWithParam<int> {};
 
 TEST_P(IconPicture, IsASquareOfItsSizeOnTheField)
 {

@@ -106,9 +106,8 @@ std::string readTrack(const std::vector<std::uint8_t>& b, std::size_t at, std::s
             sounding.push_back({track, channel, first, tick});
             midi.notes.push_back(sounding.back());
         } else if (noteOff) {
-            const auto it = std::find_if(sounding.begin(), sounding.end(), [&](const MidiNote& n) {
-                return n.channel == channel && n.key == first;
-            });
+            const auto it = std::find_if(sounding.begin(), sounding.end(),
+                                         [&](const MidiNote& n) { return n.channel == channel && n.key == first; });
             if (it == sounding.end())
                 return "note-off for a note not sounding";
             sounding.erase(it);

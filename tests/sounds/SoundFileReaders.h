@@ -1,19 +1,19 @@
+#pragma once
+
 // Independent readers for the generated WAV and MIDI files, strict about their structure,
 // so the tests do not trust the writers they are checking.
-#pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct WavData
-{
+struct WavData {
     int format = 0;
     int channels = 0;
     int sampleRate = 0;
     int bitsPerSample = 0;
     std::vector<std::vector<double>> channelSamples; // per channel, in [-1, 1)
-    std::string error;                               // empty when the file is well formed
+    std::string error; // empty when the file is well formed
 
     std::size_t frames() const { return channelSamples.empty() ? 0 : channelSamples.front().size(); }
     double seconds() const { return sampleRate > 0 ? static_cast<double>(frames()) / sampleRate : 0.0; }
@@ -21,16 +21,14 @@ struct WavData
 
 WavData readWav(const std::string& path);
 
-struct MidiNote
-{
+struct MidiNote {
     int track;
     int channel;
     int key;
     std::uint32_t onTick;
 };
 
-struct MidiData
-{
+struct MidiData {
     int format = -1;
     int declaredTracks = 0;
     int ticksPerBeat = 0;

@@ -66,7 +66,10 @@ struct ReportedLines {
 // Draws the scripted values in order, then `fallback` forever.
 class ScriptedRandom final : public screen::RandomSource {
 public:
-    explicit ScriptedRandom(float fallback = 0.0f) : m_fallback(fallback) {}
+    explicit ScriptedRandom(float fallback = 0.0f)
+        : m_fallback(fallback)
+    {
+    }
 
     void script(std::initializer_list<float> values) { m_values.insert(m_values.end(), values); }
     void setFallback(float value) { m_fallback = value; }

@@ -5,8 +5,8 @@
 //
 //   horserace_clock_probe [seconds]
 
-#include "screen/qt/QtTimerDriver.h"
 #include "screen/TimerClock.h"
+#include "screen/qt/QtTimerDriver.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -22,8 +22,8 @@ void printSinceExec(const char* what)
     const char* exec = std::getenv("BENCH_EXEC_NS");
     if (!exec)
         return;
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto now
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
     std::printf("%s %.3f\n", what, static_cast<double>(now.count() - std::atoll(exec)) / 1e6);
     std::fflush(stdout);
 }
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
         });
     };
     return app::runGame(argc, argv, {created, [](app::Game&) {
-        printSinceExec("ready-ms");
-        QCoreApplication::exit(0);
-    }});
+                                         printSinceExec("ready-ms");
+                                         QCoreApplication::exit(0);
+                                     }});
 }

@@ -1,6 +1,7 @@
+#pragma once
+
 // Plays a MIDI file the way the game does (SDL2_mixer's MIDI player with the General MIDI
 // soundfont) into SDL's disk audio driver, to hear or measure what players will hear.
-#pragma once
 
 #include <cstdint>
 #include <string>
@@ -8,10 +9,9 @@
 
 namespace sounds {
 
-struct MusicRender
-{
+struct MusicRender {
     std::vector<std::int16_t> samples; // interleaved stereo, 44.1 kHz
-    std::string error;                 // empty on success
+    std::string error; // empty on success
 };
 
 // Plays `midiPath` in real time for `seconds`, or until it ends, at mixer volume

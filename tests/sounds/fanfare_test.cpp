@@ -16,13 +16,12 @@ namespace {
 
 const std::string FanfarePath = std::string(HORSERACE_SE_DIR) + "/fan2.mid";
 
-constexpr int Trumpet = 56;
-constexpr int BrassSection = 61;
-constexpr int Timpani = 47;
-constexpr int DrumChannel = 9;
+constexpr int kTrumpet = 56;
+constexpr int kBrassSection = 61;
+constexpr int kTimpani = 47;
+constexpr int kDrumChannel = 9;
 
-class FanfareFile : public testing::Test
-{
+class FanfareFile : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -68,23 +67,23 @@ TEST_F(FanfareFile, ReleasesEveryNote)
 
 TEST_F(FanfareFile, IsScoredForTrumpetsBrassAndDrums)
 {
-    EXPECT_TRUE(usesProgram(Trumpet));
-    EXPECT_TRUE(usesProgram(BrassSection));
+    EXPECT_TRUE(usesProgram(kTrumpet));
+    EXPECT_TRUE(usesProgram(kBrassSection));
     const bool drums = std::any_of(m_midi.notes.begin(), m_midi.notes.end(),
-                                   [](const MidiNote& n) { return n.channel == DrumChannel; });
-    EXPECT_TRUE(usesProgram(Timpani) || drums);
+                                   [](const MidiNote& n) { return n.channel == kDrumChannel; });
+    EXPECT_TRUE(usesProgram(kTimpani) || drums);
 }
 
 TEST(FanfarePlayback, RendersAudibleSoundThroughSdlMixer)
 {
-    constexpr double Seconds = 2.0;
-    const std::filesystem::path raw =
-        std::filesystem::temp_directory_path() / ("horserace_fanfare_" + std::to_string(getpid()) + ".raw");
-    const sounds::MusicRender render = sounds::renderMusic(FanfarePath, raw.string(), Seconds, 128);
+    constexpr double kSeconds = 2.0;
+    const std::filesystem::path raw
+        = std::filesystem::temp_directory_path() / ("horserace_fanfare_" + std::to_string(getpid()) + ".raw");
+    const sounds::MusicRender render = sounds::renderMusic(FanfarePath, raw.string(), kSeconds, 128);
     std::filesystem::remove(raw);
     ASSERT_EQ(render.error, "");
     // The disk driver writes in real time, so a little less than asked may have arrived.
-    ASSERT_GE(render.samples.size(), static_cast<std::size_t>(2 * 44100 * Seconds * 0.75));
+    ASSERT_GE(render.samples.size(), static_cast<std::size_t>(2 * 44100 * kSeconds * 0.75));
     double sum = 0.0;
     for (std::int16_t sample : render.samples)
         sum += static_cast<double>(sample) * sample;

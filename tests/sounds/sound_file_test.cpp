@@ -19,10 +19,9 @@ namespace {
 
 const std::string SeDir = HORSERACE_SE_DIR;
 
-constexpr double MinusOneDbfs = 0.891251; // 10^(-1/20)
+constexpr double kMinusOneDbfs = 0.891251; // 10^(-1/20)
 
-struct WavCue
-{
+struct WavCue {
     const char* file;
     double minSeconds;
     double maxSeconds;
@@ -33,8 +32,7 @@ void PrintTo(const WavCue& cue, std::ostream* out)
     *out << cue.file;
 }
 
-class WavCueTest : public testing::TestWithParam<WavCue>
-{
+class WavCueTest : public testing::TestWithParam<WavCue> {
 protected:
     void SetUp() override
     {
@@ -104,7 +102,7 @@ TEST_P(WavCueTest, PeaksAtMostMinusOneDbfsAndIsNotNearSilent)
     for (const std::vector<double>& channel : m_wav.channelSamples)
         for (double sample : channel)
             peak = std::max(peak, std::abs(sample));
-    EXPECT_LE(peak, MinusOneDbfs);
+    EXPECT_LE(peak, kMinusOneDbfs);
     EXPECT_GE(peak, 0.25) << "too quiet to hold its own at the game's mixer volumes";
 }
 
@@ -163,9 +161,9 @@ TEST(HoofbeatSound, KeepsAClearGallopBeat)
 {
     const WavData wav = readWav(SeDir + "/asioto10.wav");
     ASSERT_EQ(wav.error, "");
-    constexpr double Window = 0.01;
-    std::vector<double> env = envelope(mixDown(wav), wav.sampleRate, Window);
-    env.erase(env.begin(), env.begin() + static_cast<std::ptrdiff_t>(0.5 / Window));
+    constexpr double kWindow = 0.01;
+    std::vector<double> env = envelope(mixDown(wav), wav.sampleRate, kWindow);
+    env.erase(env.begin(), env.begin() + static_cast<std::ptrdiff_t>(0.5 / kWindow));
 
     // Nine horses smeared together would fill in the moments of suspension.
     std::vector<double> sorted = env;
@@ -185,10 +183,10 @@ TEST(HoofbeatSound, KeepsAClearGallopBeat)
         return sum / static_cast<double>(env.size() - lag);
     };
     std::size_t bestLag = 0;
-    for (std::size_t lag = static_cast<std::size_t>(0.3 / Window); lag <= 0.7 / Window; ++lag)
+    for (std::size_t lag = static_cast<std::size_t>(0.3 / kWindow); lag <= 0.7 / kWindow; ++lag)
         if (bestLag == 0 || correlation(lag) > correlation(bestLag))
             bestLag = lag;
-    EXPECT_GT(correlation(bestLag), 0.5 * correlation(0)) << "best stride lag " << bestLag * Window << " s";
+    EXPECT_GT(correlation(bestLag), 0.5 * correlation(0)) << "best stride lag " << bestLag * kWindow << " s";
 }
 
 TEST(CheerSound, SwellsQuicklyAndHolds)
@@ -208,8 +206,8 @@ TEST(CheerSound, SwellsQuicklyAndHolds)
 
 TEST(SoundGenerator, WritesTheSameBytesOnEveryRun)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("horserace_sounds_" + std::to_string(getpid()));
+    const std::filesystem::path folder
+        = std::filesystem::temp_directory_path() / ("horserace_sounds_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string command = std::string("\"") + HORSERACE_MAKE_SOUNDS + "\" \"" + folder.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
