@@ -253,4 +253,19 @@ constexpr std::size_t gateBarElement(int index)
     return indexOf("Shape6", index);
 }
 
+// The tab order runs from Start through the options in lane order to Quit, then the labels.
+static_assert(
+    [] {
+        int expected = 0;
+        if (kLayout[indexOf("Command1")].tabIndex != expected++)
+            return false;
+        for (int n = 1; n <= kRunnerCount; ++n) {
+            if (kLayout[optionElement(n)].tabIndex != expected++)
+                return false;
+        }
+        return kLayout[indexOf("Command2")].tabIndex == expected && kLayout[indexOf("Label1")].tabIndex == expected + 1
+            && kLayout[indexOf("Label2")].tabIndex == expected + 2;
+    }(),
+    "tab order");
+
 } // namespace screen

@@ -57,6 +57,17 @@ constexpr int mixerChannel(Cue cue)
 {
     return static_cast<int>(cue);
 }
+static_assert(
+    [] {
+        for (std::size_t a = 0; a < kAllCues.size(); ++a) {
+            for (std::size_t b = a + 1; b < kAllCues.size(); ++b) {
+                if (mixerChannel(kAllCues[a]) == mixerChannel(kAllCues[b]))
+                    return false;
+            }
+        }
+        return true;
+    }(),
+    "no two cues share a mixer channel");
 
 // The program folder followed by the file text, its backslashes turned into the system's
 // separator.

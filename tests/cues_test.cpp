@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 namespace {
 
 struct CueCase {
@@ -34,14 +32,6 @@ TEST(CueFileTest, OnlyTheFileTextsBackslashesBecomeSeparators)
 {
     EXPECT_EQ(sound::resolveFileText("/home/a\\b", "\\SE\\x.wav"), "/home/a\\b/SE/x.wav");
     EXPECT_EQ(sound::resolveFileText("", "\\SE\\x.wav"), "/SE/x.wav");
-}
-
-TEST(CueChannelTest, NoTwoCuesShareAMixerChannel)
-{
-    std::set<int> channels;
-    for (sound::Cue cue : sound::kAllCues)
-        channels.insert(sound::mixerChannel(cue));
-    EXPECT_EQ(channels.size(), sound::kAllCues.size());
 }
 
 } // namespace

@@ -87,16 +87,6 @@ TEST(LayoutTest, TheStretchLineIsHiddenAndBothLinesSpanTheTrack)
     }
 }
 
-TEST(LayoutTest, TabOrderRunsFromStartThroughTheOptionsToQuitThenTheLabels)
-{
-    EXPECT_EQ(kLayout[at("Command1")].tabIndex, 0);
-    for (int n = 1; n <= kRunnerCount; ++n)
-        EXPECT_EQ(kLayout[optionElement(n)].tabIndex, n);
-    EXPECT_EQ(kLayout[at("Command2")].tabIndex, 10);
-    EXPECT_EQ(kLayout[at("Label1")].tabIndex, 11);
-    EXPECT_EQ(kLayout[at("Label2")].tabIndex, 12);
-}
-
 TEST(SceneModelTest, ReportsEachRealChangeWithTheRectangleBeforeIt)
 {
     SceneModel scene;

@@ -1,5 +1,6 @@
 // The rules on virtual time with scripted draws.
 
+#include "support/Announcements.h"
 #include "support/RaceFixture.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +16,8 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 constexpr float kLargestDraw = 1.0f - 0x1p-24f;
+// Where every runner stands in the gate.
+constexpr float kInTheGate = screen::kLayout[screen::imageElement(1)].x;
 
 class RaceTest : public RaceFixture {};
 
@@ -101,7 +104,7 @@ TEST_F(RaceTest, NothingMovesAndNothingSoundsBeforeStart)
 {
     advance(30s);
     for (int n = 1; n <= screen::kRunnerCount; ++n) {
-        EXPECT_EQ(scene.imageLeft(n), 11160.0f);
+        EXPECT_EQ(scene.imageLeft(n), kInTheGate);
         EXPECT_EQ(race.speed(n), 1.0f) << "the pace rule holds every factor at 1";
     }
     EXPECT_TRUE(cues.calls.empty());
@@ -123,7 +126,7 @@ TEST_P(StrideTest, DrawBecomesAWholeStrideOfFiveToThirtyFiveTwips)
     random.setFallback(GetParam().draw);
     race.timer1Tick();
     for (int n = 1; n <= screen::kRunnerCount; ++n)
-        EXPECT_EQ(scene.imageLeft(n), 11160.0f - GetParam().stride) << "runner " << n;
+        EXPECT_EQ(scene.imageLeft(n), kInTheGate - GetParam().stride) << "runner " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Draws, StrideTest,
@@ -141,8 +144,8 @@ TEST_F(RaceTest, EachRunnerDrawsItsOwnStrideInLaneOrderScaledByItsFactor)
 
     random.script({0.0f, 0.2f, 0.3f, 0.45f, 0.6f, 0.75f, 0.9f, 0.99f, 0.0f});
     race.timer1Tick();
-    const float expected[]
-        = {11160 - 5, 11160 - 10, 11160 - 15, 11160 - 20, 11160 - 25, 11160 - 30, 11160 - 35, 11160 - 35, 4000 - 3 * 5};
+    const float expected[] = {kInTheGate - 5,  kInTheGate - 10, kInTheGate - 15, kInTheGate - 20, kInTheGate - 25,
+                              kInTheGate - 30, kInTheGate - 35, kInTheGate - 35, 4000 - 3 * 5};
     for (int n = 1; n <= screen::kRunnerCount; ++n)
         EXPECT_EQ(scene.imageLeft(n), expected[n - 1]) << "runner " << n;
 }
@@ -151,7 +154,7 @@ TEST_F(RaceTest, AnUnsetFactorMovesNobody)
 {
     race.timer1Tick();
     for (int n = 1; n <= screen::kRunnerCount; ++n)
-        EXPECT_EQ(scene.imageLeft(n), 11160.0f);
+        EXPECT_EQ(scene.imageLeft(n), kInTheGate);
 }
 
 // --- pace ----------------------------------------------------------------------------
@@ -249,7 +252,10 @@ INSTANTIATE_TEST_SUITE_P(Finishes, FinishTest,
                                            FinishCase{0, 7, 715, {"一着は７番でした。", "予想はずれ"}},
                                            FinishCase{1, 1, 0, {"一着は１番でした。", "予想的中！"}},
                                            FinishCase{9, 9, -100, {"一着は９番でした。", "予想的中！"}},
-                                           FinishCase{5, 2, 700, {"一着は２番でした。", "予想はずれ"}}));
+                                           FinishCase{5, 2, 700, {"一着は２番でした。", "予想はずれ"}},
+                                           FinishCase{3, 3, 715, {"一着は３番でした。", "予想的中！"}},
+                                           FinishCase{8, 6, 715, {"一着は６番でした。", "予想はずれ"}},
+                                           FinishCase{6, 8, 715, {"一着は８番でした。", "予想はずれ"}}));
 
 TEST_F(RaceTest, ADeadHeatAnnouncesEachWinnerInLaneOrderWithItsOwnVerdict)
 {
@@ -279,7 +285,7 @@ TEST_F(RaceTest, WhileTheWinnerIsShownTheFinishCheckWaitsAndThePaceRuleMovesNobo
     int paceDrawsWhileOpen = 0;
     bool movedWhileOpen = false;
     shell.whileOpen = [&](const std::string& text) {
-        if (text != race::kWinnerMessages[4])
+        if (text != kWinnerTexts[4])
             return;
         std::array<float, 10> shown{};
         for (int n = 1; n <= screen::kRunnerCount; ++n)
@@ -329,9 +335,16 @@ TEST_F(RaceTest, QuitEndsTheProgram)
 
 // --- whole races ---------------------------------------------------------------------
 
-TEST_F(RaceTest, ARealRaceRunsFromGateToAWinnerWhoIsPastTheLine)
+struct RealRaceCase {
+    std::uint64_t seed;
+    std::size_t winners;
+};
+
+class RealRaceTest : public RaceFixture, public ::testing::WithParamInterface<RealRaceCase> {};
+
+TEST_P(RealRaceTest, ARealRaceRunsFromGateToWinnersWhoArePastTheLineEachWithItsVerdict)
 {
-    screen::ClockSeededRandom real([this] { return static_cast<std::uint64_t>(time.now().count()); }, 42);
+    screen::ClockSeededRandom real([this] { return static_cast<std::uint64_t>(time.now().count()); }, GetParam().seed);
     // Takes the clock's ticks over from the fixture's scripted race.
     race::Race realRace({scene, clock, real, shell, cues});
     realRace.optionClick(6);
@@ -339,18 +352,16 @@ TEST_F(RaceTest, ARealRaceRunsFromGateToAWinnerWhoIsPastTheLine)
     runClock(time, clock, time.now() + 60s, [&] { return quitShown(); });
 
     ASSERT_TRUE(quitShown());
-    ASSERT_GE(shell.messages.size(), 2u);
-    ASSERT_EQ(shell.messages.size() % 2, 0u);
-    int first = 0;
-    for (int n = 1; n <= screen::kRunnerCount; ++n) {
-        if (shell.messages[0] == race::kWinnerMessages[n])
-            first = n;
-    }
-    ASSERT_NE(first, 0);
-    EXPECT_LT(scene.imageLeft(first), 720.0f);
-    EXPECT_EQ(shell.messages[1], first == 6 ? "予想的中！" : "予想はずれ");
+    std::vector<int> winners;
+    ASSERT_TRUE(announcedInPairs(shell.messages, 6, winners));
+    EXPECT_EQ(winners.size(), GetParam().winners);
+    for (int winner : winners)
+        EXPECT_LT(scene.imageLeft(winner), scene.lineX1(screen::Line::Finish)) << "runner " << winner;
     EXPECT_EQ(plays(Cue::Cheer), 1);
     EXPECT_EQ(plays(Cue::Hoofbeats), 1);
 }
+
+// With seed 42 one runner wins; with seed 4 two share the win.
+INSTANTIATE_TEST_SUITE_P(Seeds, RealRaceTest, ::testing::Values(RealRaceCase{42, 1}, RealRaceCase{4, 2}));
 
 } // namespace

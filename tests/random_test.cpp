@@ -27,6 +27,28 @@ TEST(RandomTest, DrawsLieInTheHalfOpenUnitInterval)
     EXPECT_GT(highest, 0.999f);
 }
 
+// The largest draw the generator's 24 bits give is one step of 2^-24 below 1; a draw that
+// rounded up to 1 would make the movement rule throw an eighth stride. A fixed sequence
+// reaches that draw about once in 2^24 draws; it is awaited several times over, so that a
+// conversion which rounds only some of the largest outputs up cannot pass by luck.
+TEST(RandomTest, TheLargestDrawStaysBelowOne)
+{
+    constexpr float kLargest = 1.0f - 0x1p-24f;
+    constexpr int kWanted = 8;
+    ClockSeededRandom random([] { return 0u; }, 1);
+    int largest = 0;
+    long draws = 0;
+    for (; draws < (1L << 30) && largest < kWanted; ++draws) {
+        const float r = random.rnd();
+        if (r < kLargest)
+            continue;
+        ASSERT_LT(r, 1.0f) << "draw " << draws;
+        ASSERT_EQ(std::floor(r * 7.0f), 6.0f) << "the largest draw is the longest stride";
+        ++largest;
+    }
+    EXPECT_EQ(largest, kWanted) << "the largest draw came up " << largest << " times in " << draws << " draws";
+}
+
 TEST(RandomTest, ReseedingWithinOneClockTickNeverRestartsTheSequence)
 {
     ClockSeededRandom random([] { return 123456789u; });

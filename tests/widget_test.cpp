@@ -2,6 +2,7 @@
 // through a race as a player would, message boxes answered, pixels read back.
 
 #include "app/Game.h"
+#include "support/Announcements.h"
 #include "support/Fakes.h"
 #include "support/QtSupport.h"
 
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace testing_support;
+using ::testing::ElementsAre;
 
 [[maybe_unused]] const bool kQt = registerQtEnvironment();
 
@@ -27,10 +30,46 @@ QColor pixel(const QImage& image, int x, int y)
     return image.pixelColor(x, y);
 }
 
+QColor pixel(const QImage& image, QPoint at)
+{
+    return image.pixelColor(at);
+}
+
+// Where an element of the launch layout lies in the window, in pixels.
+QRect pixelsOf(std::size_t element)
+{
+    const screen::Element& e = screen::kLayout[element];
+    return screen::toPixels(screen::TwipRect{static_cast<float>(e.x), static_cast<float>(e.y),
+                                             static_cast<float>(e.width), static_cast<float>(e.height)});
+}
+
+// A line's rectangle has no width; its centre is still on the line.
+QPoint centreOf(std::size_t element)
+{
+    const QRect r = pixelsOf(element);
+    return {r.left() + r.width() / 2, r.top() + r.height() / 2};
+}
+
+QPoint centreOf(std::string_view name, int index = -1)
+{
+    return centreOf(screen::indexOf(name, index));
+}
+
+const QColor kGreen(0, 255, 0);
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kGrey(192, 192, 192);
+
 class WidgetTest : public ::testing::Test {
 protected:
+    explicit WidgetTest(std::uint64_t seed = 7)
+        : random([this] { return static_cast<std::uint64_t>(time.now().count()); }, seed)
+    {
+    }
+
     VirtualTime time;
-    screen::ClockSeededRandom random{[this] { return static_cast<std::uint64_t>(time.now().count()); }, 7};
+    screen::ClockSeededRandom random;
     RecordingPlayer cues;
     int ended = 0;
     app::Game game{{time, random, cues, [this] { ++ended; }}};
@@ -41,6 +80,14 @@ protected:
         window.show();
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // What the window shows now: its backing store as the paint events so far left it,
+    // with no repaint of its own.
+    QImage onScreen()
+    {
+        QCoreApplication::processEvents();
+        return window.screen()->grabWindow(window.winId()).toImage();
     }
 
     void runUntilFinished()
@@ -75,26 +122,77 @@ TEST_F(WidgetTest, TheSceneIsPaintedWhereTheLayoutPutsIt)
         QColor colour;
         const char* what;
     };
+    const QPoint finish = centreOf("Line1");
+    const QPoint stretch = centreOf("Line2");
+    const QRect rail = pixelsOf(screen::indexOf("Shape1"));
     const Probe probes[] = {
-        {300, 300, QColor(0, 255, 0), "field"},
-        {48, 300, QColor(255, 0, 0), "finish line"},
-        {288, 300, QColor(0, 255, 0), "the stretch line is never painted"},
-        {400, 48, QColor(255, 255, 255), "upper rail"},
-        {400, 40, QColor(0, 0, 0), "upper rail's border"},
-        {44, 62, QColor(255, 255, 255), "first post"},
-        {760, 76, QColor(192, 192, 192), "top gate bar"},
-        {740, 300, QColor(192, 192, 192), "the gate's front bar"},
-        {1000, 700, QColor(0, 255, 0), "beyond the layout"},
+        {stretch.x() + 12, stretch.y(), kGreen, "field"},
+        {finish.x(), finish.y(), kRed, "finish line"},
+        {stretch.x(), stretch.y(), kGreen, "the stretch line is never painted"},
+        {rail.center().x(), rail.center().y(), kWhite, "upper rail"},
+        {rail.center().x(), rail.top(), kBlack, "upper rail's border"},
+        {centreOf("Shape6", 0).x(), centreOf("Shape6", 0).y(), kGrey, "top gate bar"},
+        {centreOf("Shape6", 9).x(), centreOf("Shape6", 9).y(), kGrey, "the gate's front bar"},
+        {1000, 700, kGreen, "beyond the layout"},
     };
     for (const Probe& p : probes)
         EXPECT_EQ(pixel(shot, p.x, p.y), p.colour) << p.what;
 }
 
+TEST_F(WidgetTest, EveryRailPostIsPaintedWhiteInItsBorderOnTheField)
+{
+    const QImage shot = window.grab().toImage();
+    int posts = 0;
+    for (std::size_t i = 0; i < screen::kLayout.size(); ++i) {
+        if (screen::kLayout[i].name != "Shape3")
+            continue;
+        ++posts;
+        const QRect post = pixelsOf(i);
+        // Below its rail, where the post stands on the field.
+        const int y = post.bottom() - 3;
+        EXPECT_EQ(pixel(shot, centreOf(i)), kWhite) << "post " << screen::kLayout[i].index;
+        EXPECT_EQ(pixel(shot, post.left(), y), kBlack) << "post " << screen::kLayout[i].index << "'s border";
+        EXPECT_EQ(pixel(shot, post.left() - 1, y), kGreen) << "left of post " << screen::kLayout[i].index;
+        EXPECT_EQ(pixel(shot, post.right() + 1, y), kGreen) << "right of post " << screen::kLayout[i].index;
+    }
+    EXPECT_EQ(posts, 2 * screen::detail::kPostsPerRail);
+}
+
+// The window repaints only what changed; what it shows after the runners moved must be
+// what a full repaint of the same scene shows, with no trail left behind a runner.
+TEST_F(WidgetTest, AfterTheRunnersMovedTheScreenShowsWhatAFullRepaintWould)
+{
+    ASSERT_EQ(onScreen(), window.grab().toImage()) << "the first frame";
+    QTest::mouseClick(window.command(screen::Command::Start), Qt::LeftButton);
+    runWithEvents(time, game.clock(), time.now() + 9000ms + 2s);
+    ASSERT_LT(game.scene().imageLeft(1), screen::kLayout[screen::imageElement(1)].x - 300) << "the field is running";
+
+    const QImage shown = onScreen();
+    const QImage full = window.grab().toImage();
+    ASSERT_EQ(shown.size(), full.size());
+    int wrong = 0;
+    QPoint first;
+    for (int y = 0; y < full.height(); ++y) {
+        for (int x = 0; x < full.width(); ++x) {
+            if (shown.pixel(x, y) != full.pixel(x, y) && wrong++ == 0)
+                first = {x, y};
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels that differ from a full repaint, the first at " << first.x() << "," << first.y();
+}
+
 TEST_F(WidgetTest, TheFinishLineStaysVisibleAcrossARunnerPassingUnderIt)
 {
-    game.scene().setImageLeft(5, 700);
-    const QImage shot = window.grab().toImage();
-    EXPECT_EQ(pixel(shot, 48, 320), QColor(255, 0, 0));
+    const int finishX = centreOf("Line1").x();
+    const QRect lane = pixelsOf(screen::imageElement(5));
+    // Runner 5 walks from clear of the line to past it in steps smaller than its width,
+    // each step repainted as a race repaints it.
+    for (float left = 2000; left > -900; left -= 100) {
+        game.scene().setImageLeft(5, left);
+        const QImage shown = onScreen();
+        for (int y = lane.top(); y <= lane.bottom(); ++y)
+            ASSERT_EQ(pixel(shown, finishX, y), kRed) << "runner 5 at " << left << " twips, row " << y;
+    }
 }
 
 TEST_F(WidgetTest, OnADoubleDensityScreenEachPicturePixelBecomesASharpTwoByTwoBlock)
@@ -108,7 +206,7 @@ TEST_F(WidgetTest, OnADoubleDensityScreenEachPicturePixelBecomesASharpTwoByTwoBl
     QImage shot(window.size() * 2, QImage::Format_RGB32);
     shot.setDevicePixelRatio(2);
     window.render(&shot);
-    const QPoint origin(2 * 744, 2 * 200); // Image4 at 11160, 3000 twips
+    const QPoint origin = 2 * pixelsOf(screen::imageElement(4)).topLeft();
     for (int y = 0; y < art.height(); ++y) {
         for (int x = 0; x < art.width(); ++x) {
             const QRgb want = art.pixel(x, y);
@@ -119,6 +217,44 @@ TEST_F(WidgetTest, OnADoubleDensityScreenEachPicturePixelBecomesASharpTwoByTwoBl
             }
         }
     }
+}
+
+// The names of the window's buttons in the order the focus chain runs from Start.
+std::vector<std::string> focusChainFrom(QWidget* start)
+{
+    std::vector<std::string> names;
+    QWidget* w = start;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            names.push_back(w->objectName().toStdString());
+        w = w->nextInFocusChain();
+    } while (w != start && names.size() <= screen::kLayout.size());
+    return names;
+}
+
+const std::vector<std::string> kTabOrder{"Command1", "Option1", "Option2", "Option3", "Option4", "Option5",
+                                         "Option6",  "Option7", "Option8", "Option9", "Command2"};
+
+TEST_F(WidgetTest, TheFocusChainRunsFromStartThroughTheOptionsInLaneOrderToQuit)
+{
+    EXPECT_EQ(focusChainFrom(window.command(screen::Command::Start)), kTabOrder);
+}
+
+// Qt's Tab takes the option buttons, one exclusive group, as one stop: it enters them at
+// the selected option, or the first in the chain while none is, and passes hidden buttons by.
+TEST_F(WidgetTest, TabEntersTheOptionsAtTheSelectedOneAndPassesTheHiddenQuitBy)
+{
+    const auto tabbedThrough = [](int presses) {
+        std::vector<std::string> visited;
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+        }
+        return visited;
+    };
+    EXPECT_THAT(tabbedThrough(2), ElementsAre("Option1", "Command1"));
+    QTest::mouseClick(window.option(4), Qt::LeftButton);
+    EXPECT_THAT(tabbedThrough(3), ElementsAre("Command1", "Option4", "Command1"));
 }
 
 TEST_F(WidgetTest, FocusAloneSelectsNothingButEveryChangeOfSelectionCounts)
@@ -133,7 +269,20 @@ TEST_F(WidgetTest, FocusAloneSelectsNothingButEveryChangeOfSelectionCounts)
     EXPECT_EQ(game.race().pick(3), 0);
 }
 
-TEST_F(WidgetTest, AWholeRaceClickedThroughAnnouncesTheWinnerAndTheVerdictThenQuitEnds)
+struct WholeRaceCase {
+    std::uint64_t seed;
+    std::size_t winners;
+};
+
+class WholeRaceTest : public WidgetTest, public ::testing::WithParamInterface<WholeRaceCase> {
+protected:
+    WholeRaceTest()
+        : WidgetTest(GetParam().seed)
+    {
+    }
+};
+
+TEST_P(WholeRaceTest, AWholeRaceClickedThroughAnnouncesEachWinnerWithItsVerdictThenQuitEnds)
 {
     MessageBoxAnswerer answerer;
     QTest::mouseClick(window.option(6), Qt::LeftButton);
@@ -145,27 +294,25 @@ TEST_F(WidgetTest, AWholeRaceClickedThroughAnnouncesTheWinnerAndTheVerdictThenQu
 
     runClock(time, game.clock(), time.now() + 9100ms);
     const QImage open = window.grab().toImage();
-    EXPECT_EQ(pixel(open, 760, 76), QColor(0, 255, 0)) << "gate bar gone";
+    EXPECT_EQ(pixel(open, centreOf("Shape6", 0)), kGreen) << "gate bar gone";
     for (int n = 1; n <= screen::kRunnerCount; ++n)
         EXPECT_FALSE(window.option(n)->isVisible()) << "option " << n;
 
     runUntilFinished();
 
     ASSERT_TRUE(window.command(screen::Command::Quit)->isVisible());
-    ASSERT_EQ(answerer.texts.size(), 2u);
-    int winner = 0;
-    for (int n = 1; n <= screen::kRunnerCount; ++n) {
-        if (answerer.texts[0] == race::kWinnerMessages[n])
-            winner = n;
-    }
-    ASSERT_NE(winner, 0) << answerer.texts[0];
-    EXPECT_EQ(answerer.texts[1], winner == 6 ? "予想的中！" : "予想はずれ");
+    std::vector<int> winners;
+    EXPECT_TRUE(announcedInPairs(answerer.texts, 6, winners));
+    EXPECT_EQ(winners.size(), GetParam().winners);
     EXPECT_THAT(answerer.titles, ::testing::Each(std::string("競馬予想")));
     EXPECT_EQ(window.command(screen::Command::Quit)->text(), QStringLiteral("終了"));
 
     QTest::mouseClick(window.command(screen::Command::Quit), Qt::LeftButton);
     EXPECT_EQ(ended, 1);
 }
+
+// With seed 7 one runner wins; with seed 4 two share the win.
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeRaceTest, ::testing::Values(WholeRaceCase{7, 1}, WholeRaceCase{4, 2}));
 
 TEST_F(WidgetTest, TheCloseBoxEndsTheProgramDuringTheFanfare)
 {
