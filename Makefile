@@ -1,12 +1,13 @@
 # The two commands a new machine needs:
 #   make run    install what is missing, build, and start the game
 #   make test   install what is missing, build, and run the whole test suite
-# Also: make test-sanitize (the suite under ASan and UBSan), make bench, make package.
+# Also: make check (the fast tiers of the suite, unit and window, in seconds),
+# make test-sanitize (the suite under ASan and UBSan), make bench, make package.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-sanitize bench package clean
+.PHONY: deps configure build run test check test-sanitize bench package clean
 
 deps:
 	scripts/install-deps
@@ -22,6 +23,9 @@ run: build
 
 test: build
 	scripts/run-tests $(BUILD)
+
+check: build
+	scripts/run-tests $(BUILD) -L '^(unit|window)$$'
 
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHORSERACE_SANITIZE=ON

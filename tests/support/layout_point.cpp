@@ -1,0 +1,31 @@
+// Prints the centre of an element of the launch layout in the window, in pixels, as "x y",
+// so that the real-window tests click and probe where the window puts things rather than
+// at typed numbers.
+//
+//   layout_point <element name> [index]
+
+#include "screen/Layout.h"
+#include "screen/qt/Form1.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: layout_point <element name> [index]\n");
+        return 2;
+    }
+    const int index = argc == 3 ? std::atoi(argv[2]) : -1;
+    const auto element = screen::find(argv[1], index);
+    if (!element) {
+        std::fprintf(stderr, "layout_point: no element %s(%d) in the layout\n", argv[1], index);
+        return 1;
+    }
+    const screen::Element& e = screen::kLayout[*element];
+    const QRect r = screen::toPixels(screen::TwipRect{static_cast<float>(e.x), static_cast<float>(e.y),
+                                                      static_cast<float>(e.width), static_cast<float>(e.height)});
+    // A line's rectangle has no width; its centre is still on the line.
+    std::printf("%d %d\n", r.left() + r.width() / 2, r.top() + r.height() / 2);
+    return 0;
+}
