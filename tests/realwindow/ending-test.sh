@@ -15,11 +15,10 @@ export SDL_AUDIODRIVER=dummy
 
 start_xvfb
 start_game "$game"
-sleep 0.5
 case $phase in
     choosing) ;;
-    fanfare) click_start; sleep 2 ;;
-    racing) click_start; sleep 11 ;;
+    fanfare) click_start; wait_fanfare ;;
+    racing) click_start; wait_gate_open ;;
     message) click_start; wait_box 30 >/dev/null ;;
     finished)
         click_start

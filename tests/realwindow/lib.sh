@@ -38,6 +38,22 @@ now() { date +%s.%N; }
 # $1 + $2 seconds, for the times above.
 at() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
 
+# Runs a command until it succeeds, for at most $1 seconds, then fails saying that $2 did
+# not happen.
+wait_for() { # seconds what command...
+    local seconds=$1 what=$2 deadline
+    shift 2
+    deadline=$(at "$(now)" "$seconds")
+    until "$@"; do
+        awk -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t > d) }' && fail "$what within $seconds s"
+        sleep 0.05
+    done
+}
+
+# The centre of a layout element (a name and an index, as in screen/Layout.h) on the
+# screen, as "x y", for a window at the screen's top-left corner.
+point() { "${LAYOUT_POINT:?the layout_point helper}" "$@"; }
+
 start_xvfb() {
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -59,12 +75,28 @@ start_game() {
     (cd "$work/game" && ulimit -c unlimited 2>/dev/null; exec "$game") >"$work/game.log" 2>&1 &
     game_pid=$!
     game_window=$(xdotool search --sync --onlyvisible --name '^Form1$' | head -n1)
-    for _ in $(seq 100); do
-        import -window root "$work/first.png"
-        [[ $(pixel "$work/first.png" 300 300) == 0,255,0 ]] && break
-        sleep 0.1
-    done
-    sleep 0.2
+    wait_for 10 "the first frame" screen_shows 300 300 0,255,0
+    # The sound module is opened once the first frame is on the screen; by then the window
+    # has settled.
+    wait_for 10 "the sound module opened after the first frame" grep -q libhorserace_sound "/proc/$game_pid/maps"
+}
+
+# Whether the pixel at x y on the screen now has the colour r,g,b.
+screen_shows() { # x y r,g,b
+    import -window root "$work/now.png"
+    [[ $(pixel "$work/now.png" "$1" "$2") == "$3" ]]
+}
+
+# Whether the pixel at x y on the screen now has any other colour than r,g,b.
+screen_changed() { # x y r,g,b
+    ! screen_shows "$@"
+}
+
+# Waits until the middle of an X window shows something other than the field.
+wait_painted() { # window-id
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    wait_for 5 "window $1 painted" screen_changed $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) 0,255,0
 }
 
 # The colour of one pixel of a screenshot as "r,g,b".
@@ -79,6 +111,11 @@ expect_pixel() { # shot x y r,g,b what
     echo "ok: $5"
 }
 
+# How many pixels of a screenshot's column x, from row y0 to row y1, have the colour r,g,b.
+count_in_column() { # shot x y0 y1 r,g,b
+    convert "$1" -crop "1x$(($4 - $3 + 1))+$2+$3" -depth 8 txt:- | grep -cF "($5)" || true
+}
+
 # Saves a screenshot under $shots (a folder the caller sets) and prints its path.
 shoot() {
     import -window root "$shots/$1.png"
@@ -86,9 +123,15 @@ shoot() {
 }
 
 # The game's buttons, in a window at the screen's top-left corner.
-click_start() { xdotool mousemove 412 516 click 1; }
-click_quit() { xdotool mousemove 412 516 click 1; }
-click_option() { xdotool mousemove 690 $((96 + 40 * ($1 - 1))) click 1; }
+click_at() { xdotool mousemove "$1" "$2" click 1; }
+click_start() { click_at $(point Command1); }
+click_quit() { click_at $(point Command2); }
+click_option() { click_at $(point "Option$1"); }
+
+# Waits until the race reaches a phase, told by what the screen shows.
+wait_fanfare() { wait_for 5 "Start gone" screen_shows $(point Command1) 0,255,0; }
+wait_gate_open() { wait_for 15 "the gate open" screen_shows $(point Shape6 0) 0,255,0; }
+wait_quit_shown() { wait_for 5 "Quit shown" screen_changed $(point Command2) 0,255,0; }
 
 # Waits up to $1 seconds for a message box and prints its window id.
 wait_box() {

@@ -24,12 +24,19 @@ level() {
 expect_sound() { # from to loud|silent what
     local rms
     rms=$(level "$1" "$2")
+    [[ $rms =~ ^[0-9.]+$ ]] || fail "$4: nothing recorded from $1 to $2 (RMS '$rms')"
     if [[ $3 == loud ]]; then
         awk -v r="$rms" 'BEGIN { exit !(r > 0.005) }' || fail "$4: RMS $rms, expected sound"
     else
         awk -v r="$rms" 'BEGIN { exit !(r < 0.0005) }' || fail "$4: RMS $rms, expected silence"
     fi
     echo "ok: $4 (RMS $rms)"
+}
+
+# Whether the recording reaches the time $1.
+recorded_until() {
+    awk -v size="$(stat -c %s "$SDL_DISKAUDIOFILE")" -v t="$1" -v open="$audio_open" \
+        'BEGIN { exit !(size / (44100 * 4) >= t - open) }'
 }
 
 start_xvfb
@@ -41,14 +48,15 @@ for _ in $(seq 100); do
     sleep 0.02
 done
 audio_open=$(at "$(now)" "-$(stat -c %s "$SDL_DISKAUDIOFILE" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
+# A second of the scene before Start goes into the recording, to be checked for silence.
 sleep 1
 
 launch=$(shoot launch)
 expect_pixel "$launch" 300 300 0,255,0 "field green"
 expect_pixel "$launch" 1200 900 0,255,0 "the rest of a large screen is field"
-expect_pixel "$launch" 48 300 255,0,0 "finish line"
-expect_pixel "$launch" 760 76 192,192,192 "gate bar"
-expect_pixel "$launch" 400 48 255,255,255 "upper rail"
+expect_pixel "$launch" $(point Line1) 255,0,0 "finish line"
+expect_pixel "$launch" $(point Shape6 0) 192,192,192 "gate bar"
+expect_pixel "$launch" $(point Shape1) 255,255,255 "upper rail"
 eval "$(xdotool getwindowgeometry --shell "$game_window" | grep -E '^(WIDTH|HEIGHT)=')"
 [[ $WIDTH == 1280 && $HEIGHT == 1024 ]] || fail "window is ${WIDTH}x${HEIGHT}, not maximized"
 echo "ok: maximized"
@@ -56,33 +64,43 @@ echo "ok: maximized"
 click_option 3
 click_start
 started=$(now)
-sleep 1
+wait_fanfare
 fanfare=$(shoot fanfare)
-expect_pixel "$fanfare" 760 76 192,192,192 "gate still shut during the fanfare"
-expect_pixel "$fanfare" 400 516 0,255,0 "start button gone"
+expect_pixel "$fanfare" $(point Shape6 0) 192,192,192 "gate still shut during the fanfare"
+expect_pixel "$fanfare" $(point Command1) 0,255,0 "start button gone"
 
-sleep 8.6
+wait_gate_open
 racing=$(shoot racing)
-expect_pixel "$racing" 760 76 0,255,0 "gate bar gone once the gate opens"
-expect_pixel "$racing" 740 300 0,255,0 "front gate bar gone"
+expect_pixel "$racing" $(point Shape6 0) 0,255,0 "gate bar gone once the gate opens"
+# The runners may already be passing where the front bar stood: no pixel of its column
+# between the top and the bottom bar may still be the gate's.
+read -r front_x _ <<<"$(point Shape6 9)"
+read -r _ top_y <<<"$(point Shape6 0)"
+read -r _ bottom_y <<<"$(point Shape6 10)"
+grey=$(count_in_column "$launch" "$front_x" "$top_y" "$bottom_y" 192,192,192)
+((grey > 300)) || fail "the front gate bar's column holds only $grey grey pixels at launch"
+grey=$(count_in_column "$racing" "$front_x" "$top_y" "$bottom_y" 192,192,192)
+((grey == 0)) || fail "front gate bar gone: $grey grey pixels remain in its column"
+echo "ok: front gate bar gone"
 
 box=$(wait_box 30)
 finish=$(now)
-sleep 0.3
+wait_painted "$box"
 shoot winner >/dev/null
 answer_box "$box"
 echo "ok: winner announced"
 box=$(wait_box 5)
-sleep 0.3
+wait_painted "$box"
 shoot verdict >/dev/null
 answer_box "$box"
 echo "ok: verdict shown"
 
-sleep 0.5
-finished=$(shoot finished)
-[[ $(pixel "$finished" 412 516) != 0,255,0 ]] || fail "no Quit button after the race"
+wait_quit_shown
+shoot finished >/dev/null
 echo "ok: Quit shown"
 
+# The silence after the finish is checked in the recording; it must reach that far.
+wait_for 5 "the recording past the finish" recorded_until "$(at "$finish" 1.5)"
 click_quit
 wait_exit 5
 status=$exit_status
