@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of a built tree into a folder of its own and checks its control
-# fields (name, section, the run-time Depends) and that its files all sit under /usr.
+# fields (name, section, the run-time Depends), that its files all sit under /usr, that it
+# has a copyright file and no maintainer scripts, and that installing and removing it
+# leaves nothing behind in dpkg's records.
 #
 #   deb-test.sh <build dir>
 set -euo pipefail
@@ -45,5 +47,43 @@ done
 grep -qE ' \./usr/bin/horserace -> \.\./lib/horserace/horserace$' "$work/contents" ||
     fail "package lacks the link ./usr/bin/horserace -> ../lib/horserace/horserace"
 ok "$(wc -l <"$work/contents") entries, all under ./usr"
+
+# The sound module is the program's own, opened by its path: nothing for ldconfig, and no
+# other reason for maintainer scripts or conffiles either.
+dpkg-deb -e "$deb" "$work/control"
+extra=$(cd "$work/control" && ls | grep -vxE 'control|md5sums' || true)
+[[ -z $extra ]] || fail "control area holds more than control and md5sums: $(tr '\n' ' ' <<<"$extra")"
+ok "no maintainer scripts, no conffiles"
+
+doc=./usr/share/doc/horserace/copyright
+if awk -v p="$doc" '$6 == p { found = 1 } END { exit !found }' "$work/contents"; then
+    copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc")
+    head -n1 <<<"$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "copyright is not in the machine-readable format"
+    grep -qE '^Copyright: [0-9]{4} .+' <<<"$copyright" || fail "copyright names no holder"
+    grep -qE '^License: .+' <<<"$copyright" || fail "copyright names no licence"
+    ok "$doc"
+else
+    fail "package lacks $doc"
+fi
+
+# Installed into an empty root with a dpkg database of its own and removed again, the
+# package must leave no trace in that database: no files list, no scripts, no status.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+in_root() { dpkg --root="$root" --log="$work/dpkg.log" --force-not-root "$@" >>"$work/dpkg.out" 2>&1; }
+if in_root --force-depends -i "$deb" && [[ -x $root/usr/lib/horserace/horserace ]] && in_root -r horserace; then
+    # dpkg keeps its database's format there for itself.
+    left=$(ls "$root/var/lib/dpkg/info" | grep -vx format || true)
+    [[ -z $left ]] || fail "dpkg keeps $(tr '\n' ' ' <<<"$left") after the package is removed"
+    status=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Status}' horserace 2>/dev/null || true)
+    [[ -z $status || $status == not-installed ]] || fail "after removal dpkg records the package as $status"
+    leftover=$(find "$root" -path "$root/var" -prune -o ! -type d -print)
+    [[ -z $leftover ]] || fail "files left after removal: $(head -n3 <<<"$leftover")"
+    ok "installed and removed, nothing left in dpkg's records"
+else
+    fail "dpkg could not install and remove the package: $(tail -n5 "$work/dpkg.out")"
+fi
 
 ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }

@@ -70,6 +70,11 @@ shopt -u nullglob
 desktop=${desktops[0]}
 metainfo=${metainfos[0]}
 id=$(basename "$desktop" .desktop)
+# AppStream ids are reverse domain names in lower case; the desktop entry, the icons and
+# the metainfo all carry the build's one id.
+[[ $id == "${APP_ID:?the application id}" ]] || fail "the desktop entry is named $id, not $APP_ID"
+[[ $id == "${id,,}" && $id =~ ^[a-z0-9_-]+(\.[a-z0-9_-]+){2,}$ ]] || fail "id $id is no lower-case reverse domain name"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
 
 if out=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $out ]]; then
     ok "desktop-file-validate"
@@ -102,7 +107,7 @@ png_size() {
     [[ ${bytes:0:16} == 89504e470d0a1a0a && ${bytes:24:8} == 49484452 ]] || return 0
     echo "$((16#${bytes:32:8}))x$((16#${bytes:40:8}))"
 }
-for size in 16 32 48 64 128; do
+for size in ${ICON_SIZES:?the icon sizes}; do
     icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
     if [[ ! -f $icon ]]; then
         fail "no icon $icon"
