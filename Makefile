@@ -1,12 +1,13 @@
 # The two commands a new machine needs:
 #   make run    install what is missing, build, and start the game
 #   make test   install what is missing, build, and run the whole test suite
-# Also: make test-sanitize (the suite under ASan and UBSan), make bench, make package.
+# Also: make test-sanitize (the suite under ASan and UBSan), make bench, make package,
+# make test-fresh (make test on a minimal Debian 12 root built from nothing; needs root).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-sanitize bench package clean
+.PHONY: deps configure build run test test-sanitize test-fresh bench package clean
 
 deps:
 	scripts/install-deps
@@ -27,6 +28,9 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHORSERACE_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	scripts/run-tests $(SANITIZE_BUILD)
+
+test-fresh:
+	scripts/test-fresh
 
 bench: build
 	scripts/bench $(BUILD)
