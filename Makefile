@@ -2,12 +2,13 @@
 #   make run    install what is missing, build, and start the game
 #   make test   install what is missing, build, and run the whole test suite
 # Also: make check (the fast tiers of the suite, unit and window, in seconds),
-# make test-sanitize (the suite under ASan and UBSan), make bench, make package.
+# make test-sanitize (the suite under ASan and UBSan), make bench, make package,
+# make test-fresh (make test on a minimal Debian 12 root built from nothing; needs root).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test check test-sanitize bench package clean
+.PHONY: deps configure build run test check test-sanitize test-fresh bench package clean
 
 deps:
 	scripts/install-deps
@@ -31,6 +32,9 @@ test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHORSERACE_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	scripts/run-tests $(SANITIZE_BUILD)
+
+test-fresh:
+	scripts/test-fresh
 
 bench: build
 	scripts/bench $(BUILD)

@@ -9,6 +9,10 @@ set -euo pipefail
 # exit, which would fail a test of something else.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
+# The message boxes are found by their Japanese title, which Qt writes into the window's
+# WM_NAME, where xdotool looks, only under a UTF-8 locale; a bare machine sets none.
+export LC_ALL=C.UTF-8
+
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
