@@ -29,14 +29,21 @@ int toPixels(float twips)
     return static_cast<int>(std::lround(twips / static_cast<float>(kTwipsPerPixel)));
 }
 
+// A point is 20 twips, so the layout's fonts are sized in its own logical pixels.
+constexpr double kPixelsPerPoint = 20.0 / kTwipsPerPixel;
+// Room kept between a narrowed caption and its label's border, in logical pixels.
+constexpr int kCaptionPadding = 2;
+
 // The Japanese gothic the layout was drawn with, then its free look-alike, then any
-// Japanese sans the system has.
+// Japanese sans the system has. The size is given in logical pixels, not points: the
+// desktop's dpi need not match the scale the scene is drawn at (a 144 dpi desktop drawn at
+// scale 2 reports 72 dpi), and the captions must keep their proportion to their boxes.
 QFont uiFont(const Font& font)
 {
     QFont f;
     f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
                    QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
-    f.setPointSizeF(font.points);
+    f.setPixelSize(static_cast<int>(std::lround(font.points * kPixelsPerPoint)));
     f.setBold(font.bold);
     return f;
 }
@@ -47,16 +54,79 @@ QFont fittedFont(QFont font, const QString& text, int width)
 {
     const int natural = QFontMetrics(font).horizontalAdvance(text);
     if (natural > width && natural > 0)
-        font.setStretch(std::max(50, 100 * width / natural));
+        font.setStretch(std::max(50, 100 * (width - 2 * kCaptionPadding) / natural));
     return font;
 }
 
+// How far, in logical pixels, the caption drawn centred in the rectangle must move for its
+// ink to sit centred at this scale. Qt centres the glyphs' advances, and a narrowed caption's
+// last glyph can end at the very edge; the ink is measured as it is drawn, in device pixels.
+qreal inkCentring(const QFont& font, const QString& text, const QRect& r, qreal scale)
+{
+    QImage ink(QSize(static_cast<int>(std::ceil(r.width() * scale)), static_cast<int>(std::ceil(r.height() * scale))),
+               QImage::Format_ARGB32_Premultiplied);
+    ink.setDevicePixelRatio(scale);
+    ink.fill(Qt::transparent);
+    QPainter p(&ink);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(QPoint(0, 0), r.size()), Qt::AlignCenter, text);
+    p.end();
+    int left = ink.width();
+    int right = -1;
+    for (int y = 0; y < ink.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(ink.constScanLine(y));
+        for (int x = 0; x < ink.width(); ++x) {
+            if (qAlpha(line[x]) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    if (right < 0)
+        return 0;
+    const int slack = (ink.width() - 1 - right) - left;
+    return std::trunc(slack / 2.0) / scale;
+}
+
+// The border is one logical pixel wide and lies inside the rectangle, on every device pixel
+// the fill covers, so that repainting the rectangle alone repaints all of it.
 void paintBox(QPainter& p, const QRect& r, Rgb fill)
 {
+    const QColor border = toQColor(kWindowTextColour);
     p.fillRect(r, toQColor(fill));
-    p.setPen(toQColor(kWindowTextColour));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(r.adjusted(0, 0, -1, -1));
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), border);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), border);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), border);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), border);
+}
+
+// Where a rectangle's edge falls inside a device pixel, Qt rounds the repaint area to whole
+// device pixels one way and the painter covers pixels another: a logical pixel more on every
+// side keeps whatever an element covers inside its repaint.
+int roundingMargin(qreal scale)
+{
+    return scale == std::floor(scale) ? 0 : 1;
+}
+
+// A runner's picture at this scale: each picture pixel repeated a whole number of times, and
+// at a fractional scale that sharp picture smoothed down to size. Plain nearest-neighbour at
+// a fractional scale would draw picture pixels one or two device pixels wide unevenly, and
+// differently from one position to the next.
+QPixmap pictureAt(const QPixmap& picture, qreal scale)
+{
+    if (scale == 1)
+        return picture;
+    const int whole = static_cast<int>(std::ceil(scale));
+    QImage image = picture.toImage().scaled(picture.size() * whole, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (whole != scale) {
+        const QSize size(static_cast<int>(std::lround(picture.width() * scale)),
+                         static_cast<int>(std::lround(picture.height() * scale)));
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QPixmap scaled = QPixmap::fromImage(image);
+    scaled.setDevicePixelRatio(scale);
+    return scaled;
 }
 
 } // namespace
@@ -85,6 +155,7 @@ Form1::Form1(SceneModel& scene, QWidget* parent)
     for (int n = 1; n <= kRunnerCount; ++n)
         m_pictures[static_cast<std::size_t>(n)] = QPixmap(pictures::runnerPath(n));
     m_labelFonts.resize(kLayout.size());
+    m_captionShifts.resize(kLayout.size());
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
         const Element& e = kLayout[i];
         if (e.kind == Kind::Label)
@@ -163,39 +234,60 @@ void Form1::showMaximizedOnScreen()
 
 void Form1::paintEvent(QPaintEvent* event)
 {
+    const qreal scale = devicePixelRatioF();
+    if (scale != m_sceneScale)
+        prepareScale(scale);
+    const int margin = roundingMargin(scale);
     const QRegion& dirty = event->region();
     QPainter p(this);
     for (const QRect& r : dirty)
-        p.fillRect(r, toQColor(kFieldGreen));
+        p.fillRect(r.adjusted(-margin, -margin, margin, margin), toQColor(kFieldGreen));
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
         const Element& e = kLayout[i];
         if (!m_scene.visible(i) || m_buttons[i])
             continue;
-        const QRect r = toPixels(m_scene.rect(i));
-        // A line's rectangle has no width; it covers one column of pixels.
-        if (!dirty.intersects(e.kind == Kind::Line ? r.adjusted(0, 0, 1, 1) : r))
+        QRect r = toPixels(m_scene.rect(i));
+        // The scene's lines are upright and cover one column of pixels, their end included.
+        if (e.kind == Kind::Line)
+            r = QRect(r.left(), r.top(), 1, r.height() + 1);
+        if (!dirty.intersects(r.adjusted(-margin, -margin, margin, margin)))
             continue;
         switch (e.kind) {
         case Kind::Picture:
-            p.drawPixmap(r.topLeft(), m_pictures[static_cast<std::size_t>(e.runner)]);
+            // On a whole device pixel, so a runner looks the same wherever it stands.
+            p.drawPixmap(QPointF(std::round(r.left() * scale) / scale, std::round(r.top() * scale) / scale),
+                         m_scaledPictures[static_cast<std::size_t>(e.runner)]);
             break;
         case Kind::Rectangle:
             paintBox(p, r, e.fill);
             break;
         case Kind::Line:
-            p.setPen(toQColor(e.fore));
-            p.drawLine(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+            p.fillRect(r, toQColor(e.fore));
             break;
         case Kind::Label:
             paintBox(p, r, e.fill);
             p.setPen(toQColor(e.fore));
             p.setFont(m_labelFonts[i]);
-            p.drawText(r, Qt::AlignCenter, toQString(e.caption));
+            p.drawText(QRectF(r).translated(m_captionShifts[i], 0), Qt::AlignCenter, toQString(e.caption));
             break;
         case Kind::PushButton:
         case Kind::OptionButton:
             break;
         }
+    }
+}
+
+void Form1::prepareScale(qreal scale)
+{
+    m_sceneScale = scale;
+    for (int n = 1; n <= kRunnerCount; ++n) {
+        const auto runner = static_cast<std::size_t>(n);
+        m_scaledPictures[runner] = pictureAt(m_pictures[runner], scale);
+    }
+    for (std::size_t i = 0; i < kLayout.size(); ++i) {
+        const Element& e = kLayout[i];
+        if (e.kind == Kind::Label)
+            m_captionShifts[i] = inkCentring(m_labelFonts[i], toQString(e.caption), toPixels(m_scene.rect(i)), scale);
     }
 }
 
@@ -227,7 +319,8 @@ void Form1::elementChanged(std::size_t element, const TwipRect& before)
     // A runner moves by a third of a pixel at the least; it is repainted when that shows.
     if (kLayout[element].kind == Kind::Picture && was == now)
         return;
-    update(was.united(now));
+    const int margin = roundingMargin(devicePixelRatioF());
+    update(was.united(now).adjusted(-margin, -margin, margin, margin));
 }
 
 } // namespace screen
