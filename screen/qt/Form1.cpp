@@ -234,12 +234,14 @@ void Form1::showMaximizedOnScreen()
 
 void Form1::paintEvent(QPaintEvent* event)
 {
-    const qreal scale = devicePixelRatioF();
+    const QRegion& dirty = event->region();
+    QPainter p(this);
+    // The scale of the device painted on: the screen's, or an image's when the window is
+    // rendered into one.
+    const qreal scale = p.deviceTransform().m11();
     if (scale != m_sceneScale)
         prepareScale(scale);
     const int margin = roundingMargin(scale);
-    const QRegion& dirty = event->region();
-    QPainter p(this);
     for (const QRect& r : dirty)
         p.fillRect(r.adjusted(-margin, -margin, margin, margin), toQColor(kFieldGreen));
     for (std::size_t i = 0; i < kLayout.size(); ++i) {

@@ -5,7 +5,8 @@
 # whole-number scale the gate and the runners are the scale-1 pixels repeated.
 #
 #   scale-test.sh <horserace binary> <desktop> [folder for the screenshots]
-#   desktop: a scale factor (1, 1.25, 1.5, 2, 3 ...: QT_SCALE_FACTOR) or dpi<n> (Xft.dpi: n)
+#   desktop: a scale factor (1, 1.25, 1.5, 2, 3 ...: QT_SCALE_FACTOR), dpi<n> (Xft.dpi: n),
+#            or dpi<n>-round (the same desktop with Qt rounding its scale to a whole number)
 source "$(dirname "$0")/lib.sh"
 
 game=$1
@@ -15,10 +16,20 @@ mkdir -p "$shots"
 export SDL_AUDIODRIVER=dummy
 python=/usr/bin/python3
 
-# The scale the scene takes on each desktop: the desktop's own below 1.5, whole numbers from
-# there; a factor asked for by QT_SCALE_FACTOR is taken as it is.
+# The scale the scene takes on each desktop: the desktop's own, or the one QT_SCALE_FACTOR
+# asks for; a desktop that asks for whole numbers (QT_SCALE_FACTOR_ROUNDING_POLICY=Round)
+# rounds half up.
 case $desktop in
-    dpi*) scale=$(awk -v d="${desktop#dpi}" 'BEGIN { s = d / 96; print (s < 1.5 ? 1 : int(s + 0.5)) }') ;;
+    dpi*-round)
+        dpi=${desktop#dpi}
+        dpi=${dpi%-round}
+        export QT_SCALE_FACTOR_ROUNDING_POLICY=Round
+        scale=$(awk -v d="$dpi" 'BEGIN { print int(d / 96 + 0.5) }')
+        ;;
+    dpi*)
+        dpi=${desktop#dpi}
+        scale=$(awk -v d="$dpi" 'BEGIN { print d / 96 }')
+        ;;
     *) scale=$desktop ;;
 esac
 
@@ -51,7 +62,7 @@ import -window root "$shots/launch-1x.png"
 stop_game
 
 if [[ $desktop == dpi* ]]; then
-    echo "Xft.dpi: ${desktop#dpi}" | xrdb -merge
+    echo "Xft.dpi: $dpi" | xrdb -merge
 else
     export QT_SCALE_FACTOR=$desktop
 fi
