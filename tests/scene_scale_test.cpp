@@ -97,12 +97,22 @@ TEST_P(SceneScaleTest, TheCaptionsInkIsCentredInItsLabelClearOfTheBorder)
         QRect label; // logical pixels
     };
     for (const Caption& c : {Caption{"GOAL", QRect(16, 8, 57, 25)}, Caption{"2", QRect(272, 8, 25, 25)}}) {
-        // Inside the border, which is a logical pixel wide.
-        const int left = device(c.label.left() + 1, scale);
-        const int right = device(c.label.left() + c.label.width() - 1, scale) - 1;
+        // The border's inner edges, found along the label's middle row.
+        const int middle = device(c.label.top() + c.label.height() / 2, scale);
+        int left = static_cast<int>(std::floor(c.label.left() * scale));
+        while (image.pixelColor(left, middle) != kBlack)
+            ++left;
+        while (image.pixelColor(left, middle) == kBlack)
+            ++left;
+        int right = static_cast<int>(std::ceil((c.label.left() + c.label.width()) * scale));
+        while (image.pixelColor(right, middle) != kBlack)
+            --right;
+        while (image.pixelColor(right, middle) == kBlack)
+            --right;
+        // The text stays two logical pixels clear of the top and bottom borders.
         int first = right + 1;
         int last = left - 1;
-        for (int y = device(c.label.top() + 1, scale); y < device(c.label.top() + c.label.height() - 1, scale); ++y) {
+        for (int y = device(c.label.top() + 2, scale); y < device(c.label.top() + c.label.height() - 2, scale); ++y) {
             for (int x = left; x <= right; ++x) {
                 if (image.pixelColor(x, y) != kWhite) {
                     first = std::min(first, x);
@@ -154,21 +164,76 @@ TEST_P(WholeScaleTest, TheFinishLineCoversItsOwnColumn)
     }
 }
 
+// The part of the image that is not field green, within the area given in device pixels.
+QImage offTheField(const QImage& image, const QRect& area)
+{
+    QRect found;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) != kGreen)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return image.copy(found);
+}
+
 TEST_P(FractionalScaleTest, ARunnerLooksTheSameWhereverItStands)
 {
     openTheGate();
-    const QSize size(device(50, scale), device(39, scale));
     QImage first;
-    // Runner 4's lane is at 3000 twips, logical row 200; one logical pixel apart each time.
+    // Runner 4's lane is at 3000 twips, logical row 200; the option buttons begin at column
+    // 680. One logical pixel further each time.
+    const QRect lane(device(590, scale), device(195, scale), device(80, scale), device(50, scale));
     for (int step = 0; step < 4; ++step) {
         const int x = 600 + step;
         game.scene().setImageLeft(4, static_cast<float>(x * screen::kTwipsPerPixel));
-        const QImage runner = shot().copy(QRect(QPoint(device(x, scale), device(200, scale)), size));
+        const QImage runner = offTheField(shot(), lane);
+        ASSERT_FALSE(runner.isNull());
         if (step == 0)
             first = runner;
         else
             EXPECT_EQ(runner, first) << "at logical column " << x;
     }
+}
+
+TEST_P(FractionalScaleTest, EachDevicePixelOfARunnerShowsThePictureInProportionToArea)
+{
+    openTheGate();
+    const QImage art = QImage(QStringLiteral(":/pictures/runner4.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(art.size(), QSize(50, 39));
+    game.scene().setImageLeft(4, 9000); // logical column 600, row 200
+    const QSize size(device(50, scale), device(39, scale));
+    const QPoint origin(static_cast<int>(std::ceil(600 * scale - 0.5)), static_cast<int>(std::ceil(200 * scale - 0.5)));
+    const QImage runner = shot().copy(QRect(origin, size));
+    const double across = 50.0 / size.width();
+    const double down = 39.0 / size.height();
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            // The picture pixels under this device pixel, each weighed by the area it covers.
+            double sum[3] = {0, 0, 0};
+            for (int py = static_cast<int>(y * down); py < std::min(39.0, (y + 1) * down); ++py) {
+                const double h = std::min((y + 1) * down, py + 1.0) - std::max(y * down, double(py));
+                for (int px = static_cast<int>(x * across); px < std::min(50.0, (x + 1) * across); ++px) {
+                    const double w = std::min((x + 1) * across, px + 1.0) - std::max(x * across, double(px));
+                    const QColor c = art.pixelColor(px, py);
+                    sum[0] += w * h * c.red();
+                    sum[1] += w * h * c.green();
+                    sum[2] += w * h * c.blue();
+                }
+            }
+            const double area = across * down;
+            const QColor got = runner.pixelColor(x, y);
+            for (int k = 0; k < 3; ++k) {
+                const int channel = k == 0 ? got.red() : k == 1 ? got.green() : got.blue();
+                worst = std::max(worst, static_cast<int>(std::lround(std::abs(channel - sum[k] / area))));
+            }
+        }
+    }
+    // One level of rounding in the smoothing; a picture pixel drawn one device pixel too wide
+    // or too narrow is off by the whole difference of two colours (more than 160 levels with
+    // plain nearest-neighbour).
+    EXPECT_LE(worst, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SceneScaleTest, ::testing::Values(1.0, 1.25, 1.5, 1.75, 2.0, 3.0));

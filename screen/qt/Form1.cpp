@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,8 +49,8 @@ QFont uiFont(const Font& font)
     return f;
 }
 
-// A caption wider than its label is narrowed rather than cut: the fallback fonts run a
-// little wider than the one the layout was drawn with.
+// A caption wider than its label is narrowed rather than cut, with a little room left on
+// either side: the fallback fonts run a little wider than the one the layout was drawn with.
 QFont fittedFont(QFont font, const QString& text, int width)
 {
     const int natural = QFontMetrics(font).horizontalAdvance(text);
@@ -58,19 +59,64 @@ QFont fittedFont(QFont font, const QString& text, int width)
     return font;
 }
 
+// The device pixels of a scale: scene rectangles are painted on whole device pixels, so that
+// a border or a line comes out equally wide on every side of every box, also where a logical
+// pixel is a pixel and a half.
+class DeviceGrid {
+public:
+    explicit DeviceGrid(qreal scale)
+        : m_scale(scale)
+        , m_line(std::max(1, static_cast<int>(std::lround(scale))))
+    {
+    }
+
+    // The device pixels a fill of the logical rectangle covers: those whose centres lie in it.
+    QRect cover(const QRect& r) const
+    {
+        const int left = toDevice(r.left());
+        const int top = toDevice(r.top());
+        return {left, top, toDevice(r.left() + r.width()) - left, toDevice(r.top() + r.height()) - top};
+    }
+
+    // The logical point on the device pixel where a fill from this point begins.
+    QPointF place(const QPoint& logical) const
+    {
+        return {toDevice(logical.x()) / m_scale, toDevice(logical.y()) / m_scale};
+    }
+
+    qreal scale() const { return m_scale; }
+    // One logical pixel, in whole device pixels.
+    int line() const { return m_line; }
+
+    void fill(QPainter& p, const QRect& device, const QColor& colour) const
+    {
+        p.fillRect(
+            QRectF(device.x() / m_scale, device.y() / m_scale, device.width() / m_scale, device.height() / m_scale),
+            colour);
+    }
+
+private:
+    int toDevice(int logical) const { return static_cast<int>(std::ceil(logical * m_scale - 0.5)); }
+
+    qreal m_scale;
+    int m_line;
+};
+
 // How far, in logical pixels, the caption drawn centred in the rectangle must move for its
 // ink to sit centred at this scale. Qt centres the glyphs' advances, and a narrowed caption's
 // last glyph can end at the very edge; the ink is measured as it is drawn, in device pixels.
-qreal inkCentring(const QFont& font, const QString& text, const QRect& r, qreal scale)
+qreal inkCentring(const QFont& font, const QString& text, const QRect& r, const DeviceGrid& grid)
 {
-    QImage ink(QSize(static_cast<int>(std::ceil(r.width() * scale)), static_cast<int>(std::ceil(r.height() * scale))),
-               QImage::Format_ARGB32_Premultiplied);
+    // The label's device pixels, with the caption placed in them as it is on the screen.
+    const QRect cover = grid.cover(r);
+    const qreal scale = grid.scale();
+    QImage ink(cover.size(), QImage::Format_ARGB32_Premultiplied);
     ink.setDevicePixelRatio(scale);
     ink.fill(Qt::transparent);
     QPainter p(&ink);
     p.setFont(font);
     p.setPen(Qt::black);
-    p.drawText(QRect(QPoint(0, 0), r.size()), Qt::AlignCenter, text);
+    p.drawText(QRectF(r).translated(-QPointF(cover.topLeft()) / scale), Qt::AlignCenter, text);
     p.end();
     int left = ink.width();
     int right = -1;
@@ -85,20 +131,24 @@ qreal inkCentring(const QFont& font, const QString& text, const QRect& r, qreal 
     }
     if (right < 0)
         return 0;
+    // An odd device pixel left over stays on the side where Qt put it.
     const int slack = (ink.width() - 1 - right) - left;
     return std::trunc(slack / 2.0) / scale;
 }
 
-// The border is one logical pixel wide and lies inside the rectangle, on every device pixel
-// the fill covers, so that repainting the rectangle alone repaints all of it.
-void paintBox(QPainter& p, const QRect& r, Rgb fill)
+// The border is one logical pixel wide, in whole device pixels, and lies inside the
+// rectangle, on the device pixels its fill covers, so that repainting the rectangle alone
+// repaints all of it.
+void paintBox(QPainter& p, const DeviceGrid& grid, const QRect& r, Rgb fill)
 {
+    const QRect d = grid.cover(r);
+    const int w = grid.line();
     const QColor border = toQColor(kWindowTextColour);
-    p.fillRect(r, toQColor(fill));
-    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), border);
-    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), border);
-    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), border);
-    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), border);
+    grid.fill(p, d, toQColor(fill));
+    grid.fill(p, QRect(d.left(), d.top(), d.width(), w), border);
+    grid.fill(p, QRect(d.left(), d.bottom() + 1 - w, d.width(), w), border);
+    grid.fill(p, QRect(d.left(), d.top(), w, d.height()), border);
+    grid.fill(p, QRect(d.right() + 1 - w, d.top(), w, d.height()), border);
 }
 
 // Where a rectangle's edge falls inside a device pixel, Qt rounds the repaint area to whole
@@ -242,6 +292,7 @@ void Form1::paintEvent(QPaintEvent* event)
     if (scale != m_sceneScale)
         prepareScale(scale);
     const int margin = roundingMargin(scale);
+    const DeviceGrid grid(scale);
     for (const QRect& r : dirty)
         p.fillRect(r.adjusted(-margin, -margin, margin, margin), toQColor(kFieldGreen));
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
@@ -257,17 +308,18 @@ void Form1::paintEvent(QPaintEvent* event)
         switch (e.kind) {
         case Kind::Picture:
             // On a whole device pixel, so a runner looks the same wherever it stands.
-            p.drawPixmap(QPointF(std::round(r.left() * scale) / scale, std::round(r.top() * scale) / scale),
-                         m_scaledPictures[static_cast<std::size_t>(e.runner)]);
+            p.drawPixmap(grid.place(r.topLeft()), m_scaledPictures[static_cast<std::size_t>(e.runner)]);
             break;
         case Kind::Rectangle:
-            paintBox(p, r, e.fill);
+            paintBox(p, grid, r, e.fill);
             break;
-        case Kind::Line:
-            p.fillRect(r, toQColor(e.fore));
+        case Kind::Line: {
+            const QRect d = grid.cover(r);
+            grid.fill(p, QRect(d.left(), d.top(), grid.line(), d.height()), toQColor(e.fore));
             break;
+        }
         case Kind::Label:
-            paintBox(p, r, e.fill);
+            paintBox(p, grid, r, e.fill);
             p.setPen(toQColor(e.fore));
             p.setFont(m_labelFonts[i]);
             p.drawText(QRectF(r).translated(m_captionShifts[i], 0), Qt::AlignCenter, toQString(e.caption));
@@ -282,6 +334,7 @@ void Form1::paintEvent(QPaintEvent* event)
 void Form1::prepareScale(qreal scale)
 {
     m_sceneScale = scale;
+    const DeviceGrid grid(scale);
     for (int n = 1; n <= kRunnerCount; ++n) {
         const auto runner = static_cast<std::size_t>(n);
         m_scaledPictures[runner] = pictureAt(m_pictures[runner], scale);
@@ -289,7 +342,7 @@ void Form1::prepareScale(qreal scale)
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
         const Element& e = kLayout[i];
         if (e.kind == Kind::Label)
-            m_captionShifts[i] = inkCentring(m_labelFonts[i], toQString(e.caption), toPixels(m_scene.rect(i)), scale);
+            m_captionShifts[i] = inkCentring(m_labelFonts[i], toQString(e.caption), toPixels(m_scene.rect(i)), grid);
     }
 }
 

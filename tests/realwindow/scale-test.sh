@@ -113,10 +113,13 @@ def goal_margins(img, s):
     """Device pixels between the GOAL text and the inside of its border, left and right."""
     rows, cols = box(s, 16, 8, 57, 25)
     label = img[rows, cols]
-    border = round(s)
-    inside = label[border:-border, border:-border]
-    hit = np.nonzero(red(inside).any(axis=0))[0]
-    return hit[0], inside.shape[1] - 1 - hit[-1]
+    black = (label.max(axis=2) == 0)[label.shape[0] // 2]
+    left = np.argmax(black)
+    left += np.argmin(black[left:])
+    right = len(black) - 1 - np.argmax(black[::-1])
+    right -= np.argmin(black[right::-1])
+    hit = np.nonzero(red(label[:, left:right + 1]).any(axis=0))[0]
+    return hit[0], right - left - hit[-1]
 
 ok = True
 one, launch, opened = load("launch-1x"), load("launch"), load("open")
