@@ -124,6 +124,13 @@ def goal_margins(img, s):
 ok = True
 one, launch, opened = load("launch-1x"), load("launch"), load("open")
 
+# The upper rail, 793 logical pixels from the window's left edge, shows the scale drawn at.
+row = launch[round(48 * scale)]
+width = int(np.argmax((row == (0, 255, 0)).all(axis=1)))
+print(f"upper rail: {width} device pixels (at scale {scale:g}: {round(793 * scale)})")
+if abs(width - 793 * scale) > 1:
+    sys.exit(1)
+
 # Where the gate stood, above the lower rail and beside the last post of the upper one.
 rows, cols = slice(round(72 * scale) - 2, round(440 * scale)), slice(round(736 * scale) - 2, round(794 * scale) + 2)
 field = opened[rows, cols].copy()
