@@ -57,8 +57,11 @@ void releaseStartupMessages()
 
 int runGame(int argc, char** argv, const RunHooks& hooks)
 {
-    // Whole device pixel ratios only, so the pixel art is scaled by whole factors.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // The scene takes the desktop's own scale, fractions included: rounded up, a 150 %
+    // desktop would get a scene a third larger than asked for, whose Start button falls below
+    // a 1080-line screen; rounded down, a scene two thirds the size. The painter keeps the
+    // pixel art sharp between whole scales.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     g_defaultHandler = qInstallMessageHandler(&startupMessageHandler);
     QApplication application(argc, argv);
     releaseStartupMessages();

@@ -49,12 +49,20 @@ protected:
 private:
     void createWidgets();
     void elementChanged(std::size_t element, const TwipRect& before);
+    // Makes the runners' pictures and the captions' placing for the scale the window is
+    // drawn at, once per scale.
+    void prepareScale(qreal scale);
 
     SceneModel& m_scene;
     // Runner n's picture at index n; index 0 is unused.
     std::array<QPixmap, kRunnerCount + 1> m_pictures;
+    // The pictures as drawn at m_sceneScale device pixels to the logical pixel.
+    std::array<QPixmap, kRunnerCount + 1> m_scaledPictures;
+    qreal m_sceneScale = 0;
     // The caption font of each label, by layout position, fitted to its label once.
     std::vector<QFont> m_labelFonts;
+    // How far each label's caption moves right, in logical pixels, to centre its ink.
+    std::vector<qreal> m_captionShifts;
     // The widget of each button element, by layout position; nullptr for painted elements.
     std::vector<QAbstractButton*> m_buttons;
     bool m_painted = false;

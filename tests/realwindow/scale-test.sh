@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The built game in a real X window on a desktop of another density, photographed beside
+# the same game at scale 1: the field where the gate stood is plain green once it opens,
+# the captions keep their proportion to their boxes, the GOAL text is centred, and at a
+# whole-number scale the gate and the runners are the scale-1 pixels repeated.
+#
+#   scale-test.sh <horserace binary> <desktop> [folder for the screenshots]
+#   desktop: a scale factor (1, 1.25, 1.5, 2, 3 ...: QT_SCALE_FACTOR), dpi<n> (Xft.dpi: n),
+#            or dpi<n>-round (the same desktop with Qt rounding its scale to a whole number)
+source "$(dirname "$0")/lib.sh"
+
+game=$1
+desktop=$2
+shots=${3:-$work/shots}/$desktop
+mkdir -p "$shots"
+export SDL_AUDIODRIVER=dummy
+python=/usr/bin/python3
+
+# The scale the scene takes on each desktop: the desktop's own, or the one QT_SCALE_FACTOR
+# asks for; a desktop that asks for whole numbers (QT_SCALE_FACTOR_ROUNDING_POLICY=Round)
+# rounds half up.
+case $desktop in
+    dpi*-round)
+        dpi=${desktop#dpi}
+        dpi=${dpi%-round}
+        export QT_SCALE_FACTOR_ROUNDING_POLICY=Round
+        scale=$(awk -v d="$dpi" 'BEGIN { print int(d / 96 + 0.5) }')
+        ;;
+    dpi*)
+        dpi=${desktop#dpi}
+        scale=$(awk -v d="$dpi" 'BEGIN { print d / 96 }')
+        ;;
+    *) scale=$desktop ;;
+esac
+
+# Xvfb keeps the resources xrdb sets only while a client holds it open, unless -noreset; the
+# screen is large enough for the whole scene at scale 3.
+start_desktop() {
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -noreset -screen 0 2400x1700x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 200); do
+        [[ -s $work/display ]] && break
+        sleep 0.05
+    done
+    [[ -s $work/display ]] || fail "Xvfb did not start"
+    export DISPLAY=:$(head -n1 "$work/display")
+}
+
+stop_game() {
+    kill "$game_pid"
+    wait "$game_pid" 2>/dev/null || true
+    game_pid=
+}
+
+# The field's pixel (300, 300) in logical pixels is what start_game waits for; at another
+# scale it is still field.
+start_desktop
+start_game "$game"
+sleep 0.5
+import -window root "$shots/launch-1x.png"
+stop_game
+
+if [[ $desktop == dpi* ]]; then
+    echo "Xft.dpi: $dpi" | xrdb -merge
+else
+    export QT_SCALE_FACTOR=$desktop
+fi
+start_game "$game"
+sleep 0.5
+import -window root "$shots/launch.png"
+read -r start_x start_y < <(awk -v s="$scale" 'BEGIN { printf "%d %d\n", 412 * s, 516 * s }')
+xdotool mousemove "$start_x" "$start_y" click 1
+# Nine seconds of fanfare, then a second and a half for the runners to leave the stalls.
+sleep 10.5
+import -window root "$shots/open.png"
+stop_game
+
+"$python" - "$shots" "$scale" <<'EOF' || fail "the scene at $desktop is not as at scale 1"
+import subprocess, sys
+import numpy as np
+
+shots, scale = sys.argv[1], float(sys.argv[2])
+
+def load(name):
+    path = f"{shots}/{name}.png"
+    w, h = map(int, subprocess.check_output(["identify", "-format", "%w %h", path]).split())
+    raw = subprocess.check_output(["convert", path, "-depth", "8", "rgb:-"])
+    return np.frombuffer(raw, np.uint8).reshape(h, w, 3).astype(int)
+
+def box(s, x, y, w, h):
+    """A rectangle of logical pixels as device rows and columns."""
+    return slice(round(y * s), round((y + h) * s)), slice(round(x * s), round((x + w) * s))
+
+def ink_rows(img, s, x, y, w, h, ink):
+    rows, cols = box(s, x, y, w, h)
+    hit = np.nonzero(ink(img[rows, cols]).any(axis=1))[0]
+    return hit[-1] - hit[0] + 1 if len(hit) else 0
+
+dark = lambda a: a.max(axis=2) < 96
+red = lambda a: (a[..., 0] > 160) & (a[..., 0] - a[..., 1] > 60)
+
+def captions(img, s):
+    """Caption height over box height: Start, option 3, GOAL and the stretch marker."""
+    return {
+        "Start": ink_rows(img, s, 379, 507, 67, 19, dark) / (25 * s),
+        "option 3": ink_rows(img, s, 700, 160, 29, 33, dark) / (33 * s),
+        "GOAL": ink_rows(img, s, 17, 9, 55, 23, red) / (25 * s),
+        "2": ink_rows(img, s, 273, 9, 23, 23, red) / (25 * s),
+    }
+
+def goal_margins(img, s):
+    """Device pixels between the GOAL text and the inside of its border, left and right."""
+    rows, cols = box(s, 16, 8, 57, 25)
+    label = img[rows, cols]
+    black = (label.max(axis=2) == 0)[label.shape[0] // 2]
+    left = np.argmax(black)
+    left += np.argmin(black[left:])
+    right = len(black) - 1 - np.argmax(black[::-1])
+    right -= np.argmin(black[right::-1])
+    hit = np.nonzero(red(label[:, left:right + 1]).any(axis=0))[0]
+    return hit[0], right - left - hit[-1]
+
+ok = True
+one, launch, opened = load("launch-1x"), load("launch"), load("open")
+
+# The upper rail, 793 logical pixels from the window's left edge, shows the scale drawn at.
+row = launch[round(48 * scale)]
+width = int(np.argmax((row == (0, 255, 0)).all(axis=1)))
+print(f"upper rail: {width} device pixels (at scale {scale:g}: {round(793 * scale)})")
+if abs(width - 793 * scale) > 1:
+    sys.exit(1)
+
+# Where the gate stood, above the lower rail and beside the last post of the upper one.
+rows, cols = slice(round(72 * scale) - 2, round(440 * scale)), slice(round(736 * scale) - 2, round(794 * scale) + 2)
+field = opened[rows, cols].copy()
+post = box(scale, 759, 55, 12, 19)
+field[:post[0].stop - rows.start, post[1].start - cols.start:post[1].stop - cols.start] = (0, 255, 0)
+ghosts = int((field != (0, 255, 0)).any(axis=2).sum())
+print(f"ghost pixels where the gate stood: {ghosts}")
+ok &= ghosts == 0
+
+for what, ratio in captions(launch, scale).items():
+    want = captions(one, 1)[what]
+    print(f"caption {what}: {ratio:.3f} of its box (scale 1: {want:.3f})")
+    ok &= abs(ratio / want - 1) <= 0.10
+
+for s, img, name in ((1, one, "scale 1"), (scale, launch, "this scale")):
+    left, right = goal_margins(img, s)
+    print(f"GOAL margins at {name}: {left} left, {right} right")
+    ok &= abs(left - right) <= 1
+
+if scale == int(scale):
+    k = int(scale)
+    for n in range(1, 10):
+        rows, cols = box(1, 744, 80 + 40 * (n - 1), 50, 39)
+        want = one[rows, cols].repeat(k, axis=0).repeat(k, axis=1)
+        rows, cols = box(scale, 744, 80 + 40 * (n - 1), 50, 39)
+        differ = int((launch[rows, cols] != want).any(axis=2).sum())
+        if differ:
+            print(f"runner {n}: {differ} device pixels differ from scale 1 repeated")
+            ok = False
+    rows, cols = box(1, 736, 40, 58, 403)
+    want = one[rows, cols].repeat(k, axis=0).repeat(k, axis=1)
+    rows, cols = box(scale, 736, 40, 58, 403)
+    differ = int((launch[rows, cols] != want).any(axis=2).sum())
+    print(f"gate and runners: {differ} device pixels differ from scale 1 repeated")
+    ok &= differ == 0
+
+sys.exit(0 if ok else 1)
+EOF
+echo "ok: the scene at $desktop (scale $scale)"
