@@ -69,18 +69,32 @@ fi
 start_game "$game"
 sleep 0.5
 import -window root "$shots/launch.png"
-read -r start_x start_y < <(awk -v s="$scale" 'BEGIN { printf "%d %d\n", 412 * s, 516 * s }')
-xdotool mousemove "$start_x" "$start_y" click 1
-# Nine seconds of fanfare, then a second and a half for the runners to leave the stalls.
-sleep 10.5
+# A point of the layout on this desktop's screen.
+scaled() { awk -v s="$scale" '{ printf "%d %d\n", $1 * s, $2 * s }' < <(point "$@"); }
+click_at $(scaled Command1)
+# The fanfare, then a second and a half of the race for the runners to leave the stalls.
+wait_for 15 "the gate open" screen_shows $(scaled Shape6 0) 0,255,0
+sleep 1.5
 import -window root "$shots/open.png"
 stop_game
 
-"$python" - "$shots" "$scale" <<'EOF' || fail "the scene at $desktop is not as at scale 1"
+"$python" - "$shots" "$scale" "$LAYOUT_POINT" <<'EOF' || fail "the scene at $desktop is not as at scale 1"
 import subprocess, sys
 import numpy as np
 
-shots, scale = sys.argv[1], float(sys.argv[2])
+shots, scale, layout_point = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+
+def rect(name, index=None):
+    """An element's rectangle in logical pixels, as the layout puts it."""
+    args = [layout_point, "--rect", name] + ([str(index)] if index is not None else [])
+    return tuple(map(int, subprocess.check_output(args).split()))
+
+def inset(r, left, top=None, right=None, bottom=None):
+    top = left if top is None else top
+    right = left if right is None else right
+    bottom = top if bottom is None else bottom
+    x, y, w, h = r
+    return x + left, y + top, w - left - right, h - top - bottom
 
 def load(name):
     path = f"{shots}/{name}.png"
@@ -92,8 +106,8 @@ def box(s, x, y, w, h):
     """A rectangle of logical pixels as device rows and columns."""
     return slice(round(y * s), round((y + h) * s)), slice(round(x * s), round((x + w) * s))
 
-def ink_rows(img, s, x, y, w, h, ink):
-    rows, cols = box(s, x, y, w, h)
+def ink_rows(img, s, r, ink):
+    rows, cols = box(s, *r)
     hit = np.nonzero(ink(img[rows, cols]).any(axis=1))[0]
     return hit[-1] - hit[0] + 1 if len(hit) else 0
 
@@ -102,16 +116,18 @@ red = lambda a: (a[..., 0] > 160) & (a[..., 0] - a[..., 1] > 60)
 
 def captions(img, s):
     """Caption height over box height: Start, option 3, GOAL and the stretch marker."""
-    return {
-        "Start": ink_rows(img, s, 379, 507, 67, 19, dark) / (25 * s),
-        "option 3": ink_rows(img, s, 700, 160, 29, 33, dark) / (33 * s),
-        "GOAL": ink_rows(img, s, 17, 9, 55, 23, red) / (25 * s),
-        "2": ink_rows(img, s, 273, 9, 23, 23, red) / (25 * s),
+    # Inside the borders; the option's caption right of its circle.
+    boxes = {
+        "Start": (rect("Command1"), (3, 3, 3, 3), dark),
+        "option 3": (rect("Option3"), (20, 0, 0, 0), dark),
+        "GOAL": (rect("Label2"), (1, 1, 1, 1), red),
+        "2": (rect("Label1"), (1, 1, 1, 1), red),
     }
+    return {what: ink_rows(img, s, inset(r, *sides), ink) / (r[3] * s) for what, (r, sides, ink) in boxes.items()}
 
 def goal_margins(img, s):
     """Device pixels between the GOAL text and the inside of its border, left and right."""
-    rows, cols = box(s, 16, 8, 57, 25)
+    rows, cols = box(s, *rect("Label2"))
     label = img[rows, cols]
     black = (label.max(axis=2) == 0)[label.shape[0] // 2]
     left = np.argmax(black)
@@ -124,17 +140,25 @@ def goal_margins(img, s):
 ok = True
 one, launch, opened = load("launch-1x"), load("launch"), load("open")
 
-# The upper rail, 793 logical pixels from the window's left edge, shows the scale drawn at.
-row = launch[round(48 * scale)]
+# The upper rail, which runs from the window's left edge, shows the scale drawn at.
+rail = rect("Shape1")
+row = launch[round((rail[1] + rail[3] // 2) * scale)]
 width = int(np.argmax((row == (0, 255, 0)).all(axis=1)))
-print(f"upper rail: {width} device pixels (at scale {scale:g}: {round(793 * scale)})")
-if abs(width - 793 * scale) > 1:
+print(f"upper rail: {width} device pixels (at scale {scale:g}: {round(rail[2] * scale)})")
+if abs(width - rail[2] * scale) > 1:
     sys.exit(1)
 
-# Where the gate stood, above the lower rail and beside the last post of the upper one.
-rows, cols = slice(round(72 * scale) - 2, round(440 * scale)), slice(round(736 * scale) - 2, round(794 * scale) + 2)
+# Where the gate stood (two device pixels more on each side but the lower rail's), less the
+# last post of the upper rail (and a logical pixel or two round it) that stands in it.
+bars = [rect("Shape6", k) for k in range(11)]
+top = min(b[1] for b in bars)
+left = min(b[0] for b in bars)
+bottom = max(b[1] + b[3] for b in bars)
+right = max(b[0] + b[2] for b in bars)
+rows = slice(round(top * scale) - 2, round((bottom - 1) * scale))
+cols = slice(round(left * scale) - 2, round((right + 1) * scale) + 2)
 field = opened[rows, cols].copy()
-post = box(scale, 759, 55, 12, 19)
+post = box(scale, *inset(rect("Shape3", 15), -1, -1, -2, -1))
 field[:post[0].stop - rows.start, post[1].start - cols.start:post[1].stop - cols.start] = (0, 255, 0)
 ghosts = int((field != (0, 255, 0)).any(axis=2).sum())
 print(f"ghost pixels where the gate stood: {ghosts}")
@@ -153,16 +177,20 @@ for s, img, name in ((1, one, "scale 1"), (scale, launch, "this scale")):
 if scale == int(scale):
     k = int(scale)
     for n in range(1, 10):
-        rows, cols = box(1, 744, 80 + 40 * (n - 1), 50, 39)
+        picture = rect(f"Image{n}")
+        rows, cols = box(1, *picture)
         want = one[rows, cols].repeat(k, axis=0).repeat(k, axis=1)
-        rows, cols = box(scale, 744, 80 + 40 * (n - 1), 50, 39)
+        rows, cols = box(scale, *picture)
         differ = int((launch[rows, cols] != want).any(axis=2).sum())
         if differ:
             print(f"runner {n}: {differ} device pixels differ from scale 1 repeated")
             ok = False
-    rows, cols = box(1, 736, 40, 58, 403)
+    # From the upper rail's top to the lower rail's bottom, across the gate.
+    low = rect("Shape2")
+    stalls = (left, rail[1], right + 1 - left, low[1] + low[3] - rail[1])
+    rows, cols = box(1, *stalls)
     want = one[rows, cols].repeat(k, axis=0).repeat(k, axis=1)
-    rows, cols = box(scale, 736, 40, 58, 403)
+    rows, cols = box(scale, *stalls)
     differ = int((launch[rows, cols] != want).any(axis=2).sum())
     print(f"gate and runners: {differ} device pixels differ from scale 1 repeated")
     ok &= differ == 0

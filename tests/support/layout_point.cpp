@@ -1,19 +1,25 @@
 // Prints the centre of an element of the launch layout in the window, in pixels, as "x y",
-// so that the real-window tests click and probe where the window puts things rather than
-// at typed numbers.
+// or with --rect its rectangle as "x y width height", so that the real-window tests click
+// and probe where the window puts things rather than at typed numbers.
 //
-//   layout_point <element name> [index]
+//   layout_point [--rect] <element name> [index]
 
 #include "screen/Layout.h"
 #include "screen/qt/Form1.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
+    const bool rect = argc > 1 && std::strcmp(argv[1], "--rect") == 0;
+    if (rect) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: layout_point <element name> [index]\n");
+        std::fprintf(stderr, "usage: layout_point [--rect] <element name> [index]\n");
         return 2;
     }
     const int index = argc == 3 ? std::atoi(argv[2]) : -1;
@@ -25,6 +31,10 @@ int main(int argc, char** argv)
     const screen::Element& e = screen::kLayout[*element];
     const QRect r = screen::toPixels(screen::TwipRect{static_cast<float>(e.x), static_cast<float>(e.y),
                                                       static_cast<float>(e.width), static_cast<float>(e.height)});
+    if (rect) {
+        std::printf("%d %d %d %d\n", r.left(), r.top(), r.width(), r.height());
+        return 0;
+    }
     // A line's rectangle has no width; its centre is still on the line.
     std::printf("%d %d\n", r.left() + r.width() / 2, r.top() + r.height() / 2);
     return 0;
