@@ -1,10 +1,12 @@
 // Review tool: lays every runner (at 1x, 2x and 6x) and every icon on one PNG, read from the
-// program's resources exactly as the game sees them.
+// program's resources exactly as the game sees them, and prints how well each silhouette's
+// edge stands out from the field.
 //
 // Run it from the build tree:
 //   cmake --build <build> --target horserace_contact_sheet
 //   <build>/assets/pictures/horserace_contact_sheet contact-sheet.png
 
+#include "Contrast.h"
 #include "RunnerPictures.h"
 
 #include <QImage>
@@ -54,6 +56,16 @@ int main(int argc, char** argv)
     QList<QImage> icons;
     for (int size : kIconSizes)
         icons.append(loadOrDie(iconPath(size)));
+
+    const auto report = [](const char* what, int which, const QImage& image) {
+        const EdgeContrast edge = edgeContrast(image, kFieldGreen);
+        std::printf("%s %3d: edge contrast with the field min %.2f:1 (at %d,%d) mean %.2f:1 over %d pixels\n", what,
+                    which, edge.minimum, edge.weakest.x(), edge.weakest.y(), edge.mean, edge.pixels);
+    };
+    for (int number = 1; number <= kRunnerCount; ++number)
+        report("runner", number, runners.at(number - 1));
+    for (std::size_t i = 0; i < kIconSizes.size(); ++i)
+        report("icon  ", kIconSizes[i], icons.at(qsizetype(i)));
 
     const int bigWidth = kRunnerWidth * kBigScale;
     const int width = kGap + kBigColumns * (bigWidth + kGap);
