@@ -20,7 +20,6 @@ using namespace pictures;
 namespace {
 
 constexpr QRgb kSheetGrey = qRgb(72, 72, 80);
-constexpr QRgb kFieldGreen = qRgb(0, 255, 0);
 constexpr int kGap = 8;
 constexpr int kBigScale = 6;
 constexpr int kBigColumns = 3;

@@ -3,12 +3,17 @@
 // How well a picture's silhouette stands out from the field: the WCAG contrast ratio between
 // each pixel on the silhouette's edge and the field colour around it.
 
+#include "screen/Layout.h"
+
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
 
 namespace pictures {
+
+// The window's green, which every picture's background matches exactly.
+constexpr QRgb kFieldGreen = qRgb(screen::kFieldGreen.red, screen::kFieldGreen.green, screen::kFieldGreen.blue);
 
 inline double relativeLuminance(QRgb colour)
 {
