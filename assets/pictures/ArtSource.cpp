@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace pictures {
 
@@ -91,6 +94,29 @@ void stamp(PixelMap& target, const PixelMap& overlay, QPoint at)
     }
 }
 
+// Scale2x: doubles a picture and rounds its staircase diagonals, using only the colours
+// already in it, so the enlarged horse stays crisp and nothing blends into the field.
+QImage scale2x(const QImage& in)
+{
+    QImage out(in.width() * 2, in.height() * 2, in.format());
+    const auto at
+        = [&](int x, int y) { return in.pixel(std::clamp(x, 0, in.width() - 1), std::clamp(y, 0, in.height() - 1)); };
+    for (int y = 0; y < in.height(); ++y) {
+        for (int x = 0; x < in.width(); ++x) {
+            const QRgb p = at(x, y);
+            const QRgb above = at(x, y - 1);
+            const QRgb right = at(x + 1, y);
+            const QRgb left = at(x - 1, y);
+            const QRgb below = at(x, y + 1);
+            out.setPixel(2 * x, 2 * y, left == above && left != below && above != right ? above : p);
+            out.setPixel(2 * x + 1, 2 * y, above == right && above != left && right != below ? right : p);
+            out.setPixel(2 * x, 2 * y + 1, below == left && below != right && left != above ? left : p);
+            out.setPixel(2 * x + 1, 2 * y + 1, right == below && right != above && below != left ? below : p);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 PixelMap PixelMap::load(const QString& path)
@@ -164,8 +190,8 @@ ArtSource ArtSource::load(const QString& artDir)
             const IconRecipe icon{parseNumber(recipePath, line.number, words.at(1)),
                                   {},
                                   parseNumber(recipePath, line.number, words.at(3))};
-            if (icon.scale < 1)
-                fail(recipePath, line.number, QStringLiteral("the scale is a whole number from 1"));
+            if (icon.scale < 1 || (icon.scale & (icon.scale - 1)) != 0)
+                fail(recipePath, line.number, QStringLiteral("the scale is 1, 2, 4 or a higher power of two"));
             art.m_icons.insert(icon.size, icon);
         } else {
             fail(recipePath, line.number, QStringLiteral("cannot make sense of this line"));
@@ -304,18 +330,16 @@ QImage ArtSource::iconPicture(int size) const
                     horse |= QRect(x, y, 1, 1);
             }
         }
-        const int scale = icon->scale;
-        if ((horse.width() + 2) * scale > size || (horse.height() + 2) * scale > size)
+        // One field pixel around the horse, so the enlarging sees where the outline ends.
+        QImage picture = runner.copy(horse.adjusted(-1, -1, 1, 1));
+        for (int scale = 1; scale < icon->scale; scale *= 2)
+            picture = scale2x(picture);
+        if (picture.width() > size || picture.height() > size)
             fail(QStringLiteral("recipe.txt"), 0,
-                 QStringLiteral("runner 1 times %1 does not fit a %2 pixel icon").arg(scale).arg(size));
-        // Integer scaling keeps the pixels crisp, so nothing blends into the field.
+                 QStringLiteral("runner 1 times %1 does not fit a %2 pixel icon").arg(icon->scale).arg(size));
         QImage image(size, size, QImage::Format_RGB888);
         image.fill(field);
-        const QPoint at((size - horse.width() * scale) / 2, (size - horse.height() * scale) / 2);
-        for (int y = 0; y < horse.height() * scale; ++y) {
-            for (int x = 0; x < horse.width() * scale; ++x)
-                image.setPixel(at.x() + x, at.y() + y, runner.pixel(horse.x() + x / scale, horse.y() + y / scale));
-        }
+        QPainter(&image).drawImage((size - picture.width()) / 2, (size - picture.height()) / 2, picture);
         return image;
     }
     // A drawn icon is runner 1 redrawn small, in runner 1's colours.

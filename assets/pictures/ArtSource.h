@@ -58,7 +58,8 @@ struct Patch {
 };
 
 // An icon is either drawn pixel for pixel in its own map, or runner 1's horse (its picture
-// cropped to the horse) blown up `scale` times and centred on the field.
+// cropped to the horse) centred on the field, enlarged `scale` times (a power of two) by
+// Scale2x, which rounds the diagonals instead of showing each pixel as a block.
 struct IconRecipe {
     int size = 0;
     QString mapFile;

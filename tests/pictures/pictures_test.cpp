@@ -244,6 +244,17 @@ TEST_P(IconPicture, IsASquareOfItsSizeOnTheField)
     EXPECT_GT(count(image, gearColours(1)), 0);
 }
 
+TEST_P(IconPicture, IsPaintedOnlyInRunnerOnesColours)
+{
+    // Drawn or enlarged, an icon brings no colour of its own: no blend, no smoothing.
+    const QImage image = loadPicture(iconPath(GetParam()));
+    ASSERT_FALSE(image.isNull());
+    QSet<QRgb> colours;
+    for (QRgb colour : art().palette(1))
+        colours.insert(colour | 0xff000000u);
+    EXPECT_EQ(count(image, colours), image.width() * image.height());
+}
+
 INSTANTIATE_TEST_SUITE_P(AllSizes, IconPicture, testing::ValuesIn(kIconSizes));
 
 } // namespace
