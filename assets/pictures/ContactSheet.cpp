@@ -1,4 +1,4 @@
-// Review tool: lays every runner (at 1x, 2x and 6x) and every icon on one PNG, read from the
+// Review tool: lays every runner (at 1x, 2x and 8x) and every icon on one PNG, read from the
 // program's resources exactly as the game sees them, and prints how well each silhouette's
 // edge stands out from the field.
 //
@@ -21,7 +21,7 @@ namespace {
 
 constexpr QRgb kSheetGrey = qRgb(72, 72, 80);
 constexpr int kGap = 8;
-constexpr int kBigScale = 6;
+constexpr int kBigScale = 8;
 constexpr int kBigColumns = 3;
 constexpr int kSmallColumns = 5;
 
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
         const int rows = (kRunnerCount + columns - 1) / columns;
         return rows * (kRunnerHeight * scale + kGap);
     };
-    // Rows: 1x on a field strip, the 2x grid, the 6x grid, then the icons.
+    // Rows: 1x on a field strip, the 2x grid, the 8x grid, then the icons.
     const int fieldStrip = kRunnerHeight + 2 * kGap;
     const int height = kGap + fieldStrip + kGap + gridHeight(2, kSmallColumns) + gridHeight(kBigScale, kBigColumns)
         + kIconSizes.back() + kGap;
