@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace pictures {
 
@@ -91,6 +94,29 @@ void stamp(PixelMap& target, const PixelMap& overlay, QPoint at)
     }
 }
 
+// Scale2x: doubles a picture and rounds its staircase diagonals, using only the colours
+// already in it, so the enlarged horse stays crisp and nothing blends into the field.
+QImage scale2x(const QImage& in)
+{
+    QImage out(in.width() * 2, in.height() * 2, in.format());
+    const auto at
+        = [&](int x, int y) { return in.pixel(std::clamp(x, 0, in.width() - 1), std::clamp(y, 0, in.height() - 1)); };
+    for (int y = 0; y < in.height(); ++y) {
+        for (int x = 0; x < in.width(); ++x) {
+            const QRgb p = at(x, y);
+            const QRgb above = at(x, y - 1);
+            const QRgb right = at(x + 1, y);
+            const QRgb left = at(x - 1, y);
+            const QRgb below = at(x, y + 1);
+            out.setPixel(2 * x, 2 * y, left == above && left != below && above != right ? above : p);
+            out.setPixel(2 * x + 1, 2 * y, above == right && above != left && right != below ? right : p);
+            out.setPixel(2 * x, 2 * y + 1, below == left && below != right && left != above ? left : p);
+            out.setPixel(2 * x + 1, 2 * y + 1, right == below && right != above && below != left ? below : p);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 PixelMap PixelMap::load(const QString& path)
@@ -144,14 +170,28 @@ ArtSource ArtSource::load(const QString& artDir)
                 look.gear = HeadGear::Hood;
             else
                 fail(recipePath, line.number, QStringLiteral("head gear is bridle or hood"));
-            look.gearColours = parseEntries(recipePath, line.number, words.mid(4));
+            // After the gear come mark names and the gear's letter=colour entries, in any order.
+            QList<QByteArray> entries;
+            for (const QByteArray& word : words.mid(4)) {
+                if (word.contains('='))
+                    entries.append(word);
+                else
+                    look.marks.append(QString::fromLatin1(word));
+            }
+            look.gearColours = parseEntries(recipePath, line.number, entries);
             art.m_runners.insert(look.number, look);
         } else if (keyword == "number" && words.size() == 3) {
             art.m_numberAt = {parseNumber(recipePath, line.number, words.at(1)),
                               parseNumber(recipePath, line.number, words.at(2))};
-        } else if (keyword == "icon" && words.size() == 4) {
-            IconRecipe icon{parseNumber(recipePath, line.number, words.at(1)), QString::fromLatin1(words.at(2)),
-                            parseNumber(recipePath, line.number, words.at(3))};
+        } else if (keyword == "icon" && words.size() == 3) {
+            const IconRecipe icon{parseNumber(recipePath, line.number, words.at(1)), QString::fromLatin1(words.at(2))};
+            art.m_icons.insert(icon.size, icon);
+        } else if (keyword == "icon" && words.size() == 4 && words.at(2) == "runner") {
+            const IconRecipe icon{parseNumber(recipePath, line.number, words.at(1)),
+                                  {},
+                                  parseNumber(recipePath, line.number, words.at(3))};
+            if (icon.scale < 1 || (icon.scale & (icon.scale - 1)) != 0)
+                fail(recipePath, line.number, QStringLiteral("the scale is 1, 2, 4 or a higher power of two"));
             art.m_icons.insert(icon.size, icon);
         } else {
             fail(recipePath, line.number, QStringLiteral("cannot make sense of this line"));
@@ -187,11 +227,42 @@ ArtSource ArtSource::load(const QString& artDir)
         art.m_digits.insert(
             it.key(), PixelMap::fromRows(it.value(), QStringLiteral("%1 digit %2").arg(digitsPath).arg(it.key())));
 
+    // marks.txt: a "mark NAME X Y" line, then the patch's rows ('.' leaves the horse).
+    const QString marksPath = dir.filePath(QStringLiteral("marks.txt"));
+    QHash<QString, QList<QByteArray>> markRows;
+    QString mark;
+    for (const SourceLine& line : readLines(marksPath)) {
+        const QList<QByteArray> words = line.text.simplified().split(' ');
+        if (words.first() == "mark" && words.size() == 4) {
+            mark = QString::fromLatin1(words.at(1));
+            art.m_marks.insert(
+                mark,
+                {PixelMap(),
+                 {parseNumber(marksPath, line.number, words.at(2)), parseNumber(marksPath, line.number, words.at(3))}});
+            markRows.insert(mark, {});
+        } else if (mark.isEmpty()) {
+            fail(marksPath, line.number, QStringLiteral("patch rows before any mark line"));
+        } else {
+            markRows[mark].append(QByteArray(line.text).replace('.', kKeepLetter));
+        }
+    }
+    for (auto it = markRows.cbegin(); it != markRows.cend(); ++it)
+        art.m_marks[it.key()].map
+            = PixelMap::fromRows(it.value(), QStringLiteral("%1 mark %2").arg(marksPath, it.key()));
+    for (const RunnerLook& look : std::as_const(art.m_runners)) {
+        for (const QString& name : look.marks) {
+            if (!art.m_marks.contains(name))
+                fail(recipePath, 0,
+                     QStringLiteral("runner %1 wears mark %2, which marks.txt lacks").arg(look.number).arg(name));
+        }
+    }
+
     for (const IconRecipe& icon : std::as_const(art.m_icons)) {
+        if (icon.mapFile.isEmpty())
+            continue;
         const PixelMap map = PixelMap::load(dir.filePath(icon.mapFile));
-        if (map.width() * icon.scale != icon.size || map.height() * icon.scale != icon.size)
-            fail(map.origin(), 0,
-                 QStringLiteral("times %1 does not make a %2 pixel icon").arg(icon.scale).arg(icon.size));
+        if (map.width() != icon.size || map.height() != icon.size)
+            fail(map.origin(), 0, QStringLiteral("must be %1 x %1").arg(icon.size));
         art.m_iconMaps.insert(icon.size, map);
     }
 
@@ -234,9 +305,14 @@ QImage ArtSource::runnerPicture(int number) const
         throw ArtError(QStringLiteral("no glyph for digit %1").arg(number).toStdString());
 
     PixelMap map = m_runnerMap;
+    // Marks go under the head gear, so a hood covers what it would cover on a real horse.
+    for (const QString& name : look.marks) {
+        const Patch& patch = m_marks[name];
+        stamp(map, patch.map, patch.at);
+    }
     stamp(map, look.gear == HeadGear::Bridle ? m_bridleMap : m_hoodMap, {0, 0});
     stamp(map, *glyph, m_numberAt);
-    return paint(map, palette(number), 1);
+    return paint(map, palette(number));
 }
 
 QImage ArtSource::iconPicture(int size) const
@@ -244,23 +320,42 @@ QImage ArtSource::iconPicture(int size) const
     const auto icon = m_icons.constFind(size);
     if (icon == m_icons.cend())
         throw ArtError(QStringLiteral("no %1 pixel icon in the recipe").arg(size).toStdString());
-    // The icon is runner 1 drawn small.
-    return paint(m_iconMaps.value(size), palette(1), icon->scale);
+    if (icon->mapFile.isEmpty()) {
+        const QImage runner = runnerPicture(1);
+        const QRgb field = m_shared.value('.');
+        QRect horse;
+        for (int y = 0; y < runner.height(); ++y) {
+            for (int x = 0; x < runner.width(); ++x) {
+                if (runner.pixel(x, y) != field)
+                    horse |= QRect(x, y, 1, 1);
+            }
+        }
+        // One field pixel around the horse, so the enlarging sees where the outline ends.
+        QImage picture = runner.copy(horse.adjusted(-1, -1, 1, 1));
+        for (int scale = 1; scale < icon->scale; scale *= 2)
+            picture = scale2x(picture);
+        if (picture.width() > size || picture.height() > size)
+            fail(QStringLiteral("recipe.txt"), 0,
+                 QStringLiteral("runner 1 times %1 does not fit a %2 pixel icon").arg(icon->scale).arg(size));
+        QImage image(size, size, QImage::Format_RGB888);
+        image.fill(field);
+        QPainter(&image).drawImage((size - picture.width()) / 2, (size - picture.height()) / 2, picture);
+        return image;
+    }
+    // A drawn icon is runner 1 redrawn small, in runner 1's colours.
+    return paint(m_iconMaps.value(size), palette(1));
 }
 
-QImage ArtSource::paint(const PixelMap& map, const Palette& palette, int scale) const
+QImage ArtSource::paint(const PixelMap& map, const Palette& palette) const
 {
-    QImage image(map.width() * scale, map.height() * scale, QImage::Format_RGB888);
+    QImage image(map.width(), map.height(), QImage::Format_RGB888);
     for (int y = 0; y < map.height(); ++y) {
         for (int x = 0; x < map.width(); ++x) {
             const char letter = map.at(x, y);
             const auto colour = palette.constFind(letter);
             if (colour == palette.cend())
                 fail(map.origin(), 0, QStringLiteral("letter '%1' at %2,%3 has no colour").arg(letter).arg(x).arg(y));
-            for (int dy = 0; dy < scale; ++dy) {
-                for (int dx = 0; dx < scale; ++dx)
-                    image.setPixel(x * scale + dx, y * scale + dy, *colour);
-            }
+            image.setPixel(x, y, *colour);
         }
     }
     return image;

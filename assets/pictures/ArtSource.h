@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -46,8 +47,19 @@ struct RunnerLook {
     QString coat;
     HeadGear gear = HeadGear::Bridle;
     Palette gearColours;
+    // White face markings from marks.txt, stamped in this order.
+    QStringList marks;
 };
 
+// A small overlay placed at a fixed spot on the runner map.
+struct Patch {
+    PixelMap map;
+    QPoint at;
+};
+
+// An icon is either drawn pixel for pixel in its own map, or runner 1's horse (its picture
+// cropped to the horse) centred on the field, enlarged `scale` times (a power of two) by
+// Scale2x, which rounds the diagonals instead of showing each pixel as a block.
 struct IconRecipe {
     int size = 0;
     QString mapFile;
@@ -73,7 +85,7 @@ public:
     QSize glyphSize() const;
 
 private:
-    QImage paint(const PixelMap& map, const Palette& palette, int scale) const;
+    QImage paint(const PixelMap& map, const Palette& palette) const;
 
     Palette m_shared;
     QMap<QString, Palette> m_coats;
@@ -81,6 +93,7 @@ private:
     QMap<int, IconRecipe> m_icons;
     QMap<int, PixelMap> m_iconMaps;
     QHash<int, PixelMap> m_digits;
+    QHash<QString, Patch> m_marks;
     PixelMap m_runnerMap;
     PixelMap m_bridleMap;
     PixelMap m_hoodMap;

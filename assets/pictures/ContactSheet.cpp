@@ -1,10 +1,12 @@
-// Review tool: lays every runner (at 1x, 2x and 6x) and every icon on one PNG, read from the
-// program's resources exactly as the game sees them.
+// Review tool: lays every runner (at 1x, 2x and 8x) and every icon on one PNG, read from the
+// program's resources exactly as the game sees them, and prints how well each silhouette's
+// edge stands out from the field.
 //
 // Run it from the build tree:
 //   cmake --build <build> --target horserace_contact_sheet
 //   <build>/assets/pictures/horserace_contact_sheet contact-sheet.png
 
+#include "Contrast.h"
 #include "RunnerPictures.h"
 
 #include <QImage>
@@ -18,9 +20,8 @@ using namespace pictures;
 namespace {
 
 constexpr QRgb kSheetGrey = qRgb(72, 72, 80);
-constexpr QRgb kFieldGreen = qRgb(0, 255, 0);
 constexpr int kGap = 8;
-constexpr int kBigScale = 6;
+constexpr int kBigScale = 8;
 constexpr int kBigColumns = 3;
 constexpr int kSmallColumns = 5;
 
@@ -55,13 +56,23 @@ int main(int argc, char** argv)
     for (int size : kIconSizes)
         icons.append(loadOrDie(iconPath(size)));
 
+    const auto report = [](const char* what, int which, const QImage& image) {
+        const EdgeContrast edge = edgeContrast(image, kFieldGreen);
+        std::printf("%s %3d: edge contrast with the field min %.2f:1 (at %d,%d) mean %.2f:1 over %d pixels\n", what,
+                    which, edge.minimum, edge.weakest.x(), edge.weakest.y(), edge.mean, edge.pixels);
+    };
+    for (int number = 1; number <= kRunnerCount; ++number)
+        report("runner", number, runners.at(number - 1));
+    for (std::size_t i = 0; i < kIconSizes.size(); ++i)
+        report("icon  ", kIconSizes[i], icons.at(qsizetype(i)));
+
     const int bigWidth = kRunnerWidth * kBigScale;
     const int width = kGap + kBigColumns * (bigWidth + kGap);
     const auto gridHeight = [](int scale, int columns) {
         const int rows = (kRunnerCount + columns - 1) / columns;
         return rows * (kRunnerHeight * scale + kGap);
     };
-    // Rows: 1x on a field strip, the 2x grid, the 6x grid, then the icons.
+    // Rows: 1x on a field strip, the 2x grid, the 8x grid, then the icons.
     const int fieldStrip = kRunnerHeight + 2 * kGap;
     const int height = kGap + fieldStrip + kGap + gridHeight(2, kSmallColumns) + gridHeight(kBigScale, kBigColumns)
         + kIconSizes.back() + kGap;

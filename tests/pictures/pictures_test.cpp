@@ -2,6 +2,7 @@
 // horserace_pictures. Colour rules come from the art's own recipe (head-gear colours).
 
 #include "ArtSource.h"
+#include "Contrast.h"
 #include "RunnerPictures.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@ using namespace pictures;
 
 namespace {
 
-constexpr QRgb kFieldGreen = qRgb(0, 255, 0);
 constexpr QRgb kClothBlue = qRgb(0x1c, 0x2c, 0x8c);
 constexpr QRgb kNumberYellow = qRgb(0xff, 0xe0, 0x00);
 
@@ -83,6 +83,59 @@ void expectOnTheField(const QImage& image)
             ASSERT_FALSE(isNearGreen(image.pixel(x, y))) << "blended pixel at " << x << "," << y;
 }
 
+// Light coats and light gear need a dark edge where they meet the field.
+constexpr double kLeastEdgeContrast = 3.0;
+
+void expectStandsOutFromTheField(const QImage& image)
+{
+    const EdgeContrast edge = edgeContrast(image, kFieldGreen);
+    EXPECT_GT(edge.pixels, 0);
+    EXPECT_GE(edge.minimum, kLeastEdgeContrast)
+        << "weakest edge pixel at " << edge.weakest.x() << "," << edge.weakest.y();
+}
+
+struct ContrastCase {
+    QRgb a;
+    QRgb b;
+    double ratio;
+};
+
+TEST(ContrastRatio, MatchesKnownPairsEitherWayRound)
+{
+    const ContrastCase cases[] = {
+        {qRgb(0, 0, 0), qRgb(255, 255, 255), 21.0},
+        {kFieldGreen, kFieldGreen, 1.0},
+        {qRgb(0, 0, 0), kFieldGreen, 15.30},
+        {qRgb(255, 255, 255), kFieldGreen, 1.37},
+    };
+    for (const ContrastCase& c : cases) {
+        EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01);
+        EXPECT_NEAR(contrastRatio(c.b, c.a), c.ratio, 0.01);
+    }
+}
+
+TEST(EdgeContrast, MeasuresOnlyPixelsThatTouchTheField)
+{
+    // A 3 x 3 black patch with a white centre: the white is inside, so the edge is all black.
+    QImage image(5, 5, QImage::Format_RGB32);
+    image.fill(kFieldGreen);
+    for (int y = 1; y <= 3; ++y)
+        for (int x = 1; x <= 3; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 0));
+    image.setPixel(2, 2, qRgb(255, 255, 255));
+    EdgeContrast edge = edgeContrast(image, kFieldGreen);
+    EXPECT_EQ(edge.pixels, 8);
+    EXPECT_NEAR(edge.minimum, 15.30, 0.01);
+
+    // Move the white to the patch's rim and it becomes the weakest edge pixel.
+    image.setPixel(2, 2, qRgb(0, 0, 0));
+    image.setPixel(3, 2, qRgb(255, 255, 255));
+    edge = edgeContrast(image, kFieldGreen);
+    EXPECT_EQ(edge.pixels, 8);
+    EXPECT_NEAR(edge.minimum, 1.37, 0.01);
+    EXPECT_EQ(edge.weakest, QPoint(3, 2));
+}
+
 class RunnerPicture : public testing::TestWithParam<int> {};
 
 TEST_P(RunnerPicture, IsAnOpaqueFiftyByThirtyNineOnTheField)
@@ -92,6 +145,13 @@ TEST_P(RunnerPicture, IsAnOpaqueFiftyByThirtyNineOnTheField)
     EXPECT_EQ(image.size(), QSize(kRunnerWidth, kRunnerHeight));
     EXPECT_TRUE(isOpaque(runnerPath(GetParam())));
     expectOnTheField(image);
+}
+
+TEST_P(RunnerPicture, SilhouetteStandsOutFromTheField)
+{
+    const QImage image = loadPicture(runnerPath(GetParam()));
+    ASSERT_FALSE(image.isNull());
+    expectStandsOutFromTheField(image);
 }
 
 TEST_P(RunnerPicture, WearsTheBlueClothWithAYellowNumber)
@@ -179,8 +239,20 @@ TEST_P(IconPicture, IsASquareOfItsSizeOnTheField)
     EXPECT_EQ(image.size(), QSize(size, size));
     EXPECT_TRUE(isOpaque(iconPath(size)));
     expectOnTheField(image);
+    expectStandsOutFromTheField(image);
     // It is runner 1: its bridle shows.
     EXPECT_GT(count(image, gearColours(1)), 0);
+}
+
+TEST_P(IconPicture, IsPaintedOnlyInRunnerOnesColours)
+{
+    // Drawn or enlarged, an icon brings no colour of its own: no blend, no smoothing.
+    const QImage image = loadPicture(iconPath(GetParam()));
+    ASSERT_FALSE(image.isNull());
+    QSet<QRgb> colours;
+    for (QRgb colour : art().palette(1))
+        colours.insert(colour | 0xff000000u);
+    EXPECT_EQ(count(image, colours), image.width() * image.height());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSizes, IconPicture, testing::ValuesIn(kIconSizes));
