@@ -67,7 +67,7 @@ def mono(x):
 
 
 def frames_rms(x, seconds):
-    n = int(seconds * RATE)
+    n = int(round(seconds * RATE))
     count = len(x) // n
     return np.sqrt((x[: count * n].reshape(count, n) ** 2).mean(axis=1))
 
@@ -202,7 +202,8 @@ def file_figures(folder):
 def onsets(x):
     """Start and end (seconds) of each stretch of sound in a recording, split where it is
     silent for at least 0.3 s."""
-    env = frames_rms(mono(x), 0.005)
+    step = int(0.005 * RATE) / RATE
+    env = frames_rms(mono(x), step)
     loud = env > 10 ** (-60 / 20)
     stretches = []
     start = None
@@ -215,11 +216,11 @@ def onsets(x):
             end = i
         elif start is not None:
             quiet += 1
-            if quiet * 0.005 >= 0.3:
-                stretches.append((start * 0.005, (end + 1) * 0.005))
+            if quiet * step >= 0.3:
+                stretches.append((start * step, (end + 1) * step))
                 start = None
     if start is not None:
-        stretches.append((start * 0.005, (end + 1) * 0.005))
+        stretches.append((start * step, (end + 1) * step))
     return stretches
 
 
