@@ -102,7 +102,11 @@ def loudness(x):
 
 
 def autocorrelation_peak(envelope, frame, low, high):
-    e = envelope - envelope.mean()
+    """The envelope's strongest self-similarity between two lags, against its own level at
+    lag 0, once its slow swells (a second and longer) are taken out."""
+    width = int(1.0 / frame)
+    trend = np.convolve(envelope, np.ones(width) / width, mode="same")
+    e = (envelope - trend)[width:-width]
     full = np.correlate(e, e, mode="full")[len(e) - 1 :]
     full /= np.arange(len(e), 0, -1)
     lags = range(int(low / frame), int(high / frame) + 1)
@@ -117,11 +121,15 @@ def welch(x, size=8192):
 
 
 def stripe_db(x):
-    """How far the strongest narrow line of the long-term spectrum stands above its
-    surroundings between 400 Hz and 3 kHz: fixed formants show as stripes."""
+    """How far the strongest formant-wide band of the long-term spectrum stands above its
+    surroundings between 400 Hz and 3 kHz: formants that every voice shares show as
+    stripes. The spectrum is first smoothed over 60 Hz, a formant's narrowest width, so the
+    thin moving lines of single voices' harmonics do not count."""
     freqs, power = welch(x)
-    level = 10 * np.log10(power + 1e-20)
-    half = int(200 / (freqs[1] - freqs[0]))
+    step = freqs[1] - freqs[0]
+    width = int(60 / step)
+    level = 10 * np.log10(np.convolve(power, np.ones(width) / width, mode="same") + 1e-20)
+    half = int(200 / step)
     excess = []
     for i in np.nonzero((freqs >= 400) & (freqs <= 3000))[0]:
         excess.append(level[i] - np.median(level[i - half : i + half + 1]))
@@ -165,17 +173,9 @@ def cheer_figures(x):
         "cheer.swell_db": level_db(m[int(1.25 * RATE) : int(1.5 * RATE)])
         - level_db(m[int(0.25 * RATE) : int(0.5 * RATE)]),
         "cheer.air_vs_mid_db": band_ratio_db(heard, (4000, 8000), (500, 1500)),
-        "cheer.reverb_seconds": decay_seconds(m, cheer_voices_end(m)),
+        # In the file's last second the voices have stopped and only the stadium rings.
+        "cheer.reverb_seconds": decay_seconds(m, len(m) / RATE - 1.0),
     }
-
-
-def cheer_voices_end(m):
-    """Where the voices stop and the hall rings on: the last drop of 10 dB within 0.1 s."""
-    env = 20 * np.log10(frames_rms(m, 0.05) + 1e-12)
-    for i in range(len(env) - 3, 0, -1):
-        if env[i - 2] - env[i] >= 8.0 and env[i - 2] > env.max() - 12:
-            return (i - 1) * 0.05
-    return len(m) / RATE - 1.0
 
 
 def gate_figures(x):
