@@ -112,7 +112,7 @@ MidiTrack conductorTrack()
 MidiTrack leadTrumpet()
 {
     MidiTrack track("Trumpet 1");
-    setUpChannel(track, kLeadChannel, kTrumpetProgram, 66, 54);
+    setUpChannel(track, kLeadChannel, kTrumpetProgram, 80, 54);
     constexpr double kTriplet = 1.0 / 3.0;
     play(track, kLeadChannel,
          {
@@ -151,7 +151,7 @@ MidiTrack leadTrumpet()
 MidiTrack secondTrumpet()
 {
     MidiTrack track("Trumpet 2");
-    setUpChannel(track, kSecondChannel, kTrumpetProgram, 55, 76);
+    setUpChannel(track, kSecondChannel, kTrumpetProgram, 66, 76);
     play(track, kSecondChannel,
          {
              {8.0, 0.5, 76, 112},
@@ -209,18 +209,18 @@ MidiTrack chordSection(const char* name, int channel, int program, int volume, i
 
 MidiTrack horns()
 {
-    return chordSection("Horns", kHornChannel, kHornProgram, 32, 50, false);
+    return chordSection("Horns", kHornChannel, kHornProgram, 38, 50, false);
 }
 
 MidiTrack trombones()
 {
-    return chordSection("Trombones", kTromboneChannel, kTromboneProgram, 42, 84, true);
+    return chordSection("Trombones", kTromboneChannel, kTromboneProgram, 50, 84, true);
 }
 
 MidiTrack timpani()
 {
     MidiTrack track("Timpani");
-    setUpChannel(track, kTimpaniChannel, kTimpaniProgram, 52, 44);
+    setUpChannel(track, kTimpaniChannel, kTimpaniProgram, 62, 44);
     play(track, kTimpaniChannel,
          {
              {0.0, 1.0, kTimpaniHigh, 70},
@@ -248,7 +248,7 @@ MidiTrack timpani()
 MidiTrack drums()
 {
     MidiTrack track("Drums");
-    setUpChannel(track, kDrumChannel, -1, 50, 64);
+    setUpChannel(track, kDrumChannel, -1, 60, 64);
     roll(track, kDrumChannel, kSnare, 7.0, 8.0, 0.125, 30, 100);
     play(track, kDrumChannel,
          {

@@ -32,8 +32,8 @@ constexpr double kFootfallWeights[] = {0.75, 0.8, 0.9, 1.0};
 // The jockeys drive the field on from here (seconds from the gate) to the finish.
 constexpr double kDriveStart = 4.4;
 constexpr double kDriveRamp = 0.9;
-constexpr double kDriveQuickening = 0.09; // strides this much faster
-constexpr double kDriveGain = 1.5;
+constexpr double kDriveQuickening = 0.12; // strides this much faster
+constexpr double kDriveGain = 1.15;
 constexpr double kPeakDbfs = -1.0;
 
 // 0 before the drive, rising smoothly to 1 over its ramp.
@@ -160,13 +160,13 @@ StereoBuffer synthesiseHoofbeats()
             const double breathAt = stride + period * kFootfalls[2];
             if (breathAt >= 0.0)
                 buffer.addPanned(framesFor(breathAt), breath(random, period * 0.45),
-                                 horse.breathGain * effort * (1.0 + 0.5 * urge), horse.pan);
+                                 horse.breathGain * effort * (1.0 + 0.8 * urge), horse.pan);
             stride += period;
         }
     }
 
     addGround(random, buffer);
-    buffer.softLimit(0.5);
+    buffer.softLimit(0.4);
     buffer.finish(kPeakDbfs, 0.1, 0.01);
     return buffer;
 }

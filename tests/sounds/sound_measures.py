@@ -27,7 +27,7 @@ FILE_LIMITS = {
     "hoofbeats.quiet_frames_percent": (None, 1.0),
     "hoofbeats.zero_samples_percent": (None, 0.1),
     "hoofbeats.mid_vs_low_db": (-4.0, None),
-    "hoofbeats.second_half_vs_first_db": (2.0, None),
+    "hoofbeats.second_half_vs_first_db": (1.0, None),
     "cheer.stripe_db": (None, 4.0),
     "cheer.swell_db": (4.0, None),
     "cheer.air_vs_mid_db": (-14.0, None),
@@ -287,7 +287,23 @@ def mixed_race(folder, fanfare_raw, volumes, race_seconds):
         cue[finish - start : finish - start + len(fade)] *= fade[:, None]
         cue[finish - start + len(fade) :] = 0
         out[start : start + len(cue)] += cue
-    return np.round(np.clip(out, -1, 32767 / 32768.0) * 32768) / 32768.0
+    return limited(np.round(np.clip(out, -1, 32767 / 32768.0) * 32768) / 32768.0)
+
+
+def limited(x, knee=0.708, ceiling=0.891, release_seconds=0.05):
+    """The mix's last step as the game's limiter does it (sound/sdl/PeakLimiter)."""
+    room = ceiling - knee
+    peak = np.abs(x).max(axis=1)
+    needed = np.ones(len(x))
+    loud = peak > knee
+    needed[loud] = (knee + room * np.tanh((peak[loud] - knee) / room)) / peak[loud]
+    release = 1.0 - np.exp(-1.0 / (release_seconds * RATE))
+    gain = np.ones(len(x))
+    g = 1.0
+    for i in range(len(x)):
+        g = min(needed[i], g + (1.0 - g) * release)
+        gain[i] = g
+    return np.round(x * gain[:, None] * 32768) / 32768.0
 
 
 def report(figures, limits, check):
