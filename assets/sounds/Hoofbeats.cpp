@@ -131,7 +131,9 @@ StereoBuffer synthesiseHoofbeats()
         Horse horse{};
         horse.strides = random.range(kSlowestStrides, kFastestStrides);
         horse.phase = random.range(0.0, 1.0 / horse.strides);
-        const double nearness = random.uniform();
+        // Two horses run on the near rail, close enough to hear each hoof; the rest of the
+        // field is spread across the track beyond them.
+        const double nearness = h < 2 ? random.range(0.85, 1.0) : random.range(0.0, 0.7);
         horse.gain = 0.3 + 0.7 * nearness * nearness;
         horse.brightness = nearness;
         horse.pan = -0.8 + 1.6 * (h + random.range(0.0, 1.0)) / kHorses;
