@@ -22,26 +22,20 @@ struct CueSetup {
     // Relative to the program folder, written with backslashes as the game has always
     // named them.
     std::string_view fileText;
-    // Mixer volume out of 128, chosen so that all four cues together stay below full scale.
+    // Mixer volume out of 128. The files peak at -1 dBFS; the fanfare is over before the
+    // gate opens, and gate, hoofbeats and cheer together reach about full scale where their
+    // peaks coincide, which the mix's limiter bends to between -3 and -1 dBFS. The fanfare,
+    // the race and the cheer sit within 6 dB of each other in loudness (the recorded-race
+    // test measures both).
     int volume;
 };
 
 constexpr std::array<CueSetup, kAllCues.size()> kCues{{
-    {"fanfare", Device::Sequencer, "\\SE\\fan2.mid", 48},
-    {"gate", Device::WaveAudio, "\\SE\\gate2.wav", 28},
-    {"hoofbeats", Device::WaveAudio, "\\SE\\asioto10.wav", 28},
-    {"cheer", Device::WaveAudio, "\\SE\\kansei.wav", 28},
+    {"fanfare", Device::Sequencer, "\\SE\\fan2.mid", 128},
+    {"gate", Device::WaveAudio, "\\SE\\gate2.wav", 96},
+    {"hoofbeats", Device::WaveAudio, "\\SE\\asioto10.wav", 112},
+    {"cheer", Device::WaveAudio, "\\SE\\kansei.wav", 82},
 }};
-
-// The files peak at -1 dBFS; the mixer adds the four cues without limiting them.
-static_assert(
-    [] {
-        double total = 0;
-        for (const CueSetup& c : kCues)
-            total += c.volume / 128.0 * 0.8913; // -1 dBFS
-        return total < 1.0;
-    }(),
-    "all four cues together must stay below full scale");
 
 constexpr const CueSetup& setup(Cue cue)
 {

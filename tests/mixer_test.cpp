@@ -6,6 +6,7 @@
 #include "sound/sdl/SdlCuePlayer.h"
 #include "support/Fakes.h"
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <gmock/gmock.h>
@@ -110,6 +111,14 @@ protected:
 
     fs::path fileOf(sound::Cue cue) const { return sound::cueFile(folder.string(), cue); }
     static bool sounding(sound::Cue cue) { return Mix_Playing(sound::mixerChannel(cue)) != 0; }
+    // A stop fades the cue out over 15 ms before its channel falls silent; the dummy output
+    // mixes in real time, so allow it a few buffers.
+    static bool silencedSoon(sound::Cue cue)
+    {
+        for (int waited = 0; waited < 500 && sounding(cue); waited += 5)
+            SDL_Delay(5);
+        return !sounding(cue);
+    }
 };
 
 class BadFileTest : public MixerTest, public ::testing::WithParamInterface<BadFile> {};
@@ -155,7 +164,7 @@ TEST_F(MixerTest, ATruncatedWaveIsReportedOnceAndStillPlays)
     player.play(sound::Cue::Cheer);
     EXPECT_TRUE(sounding(sound::Cue::Cheer));
     player.stop(sound::Cue::Cheer);
-    EXPECT_FALSE(sounding(sound::Cue::Cheer));
+    EXPECT_TRUE(silencedSoon(sound::Cue::Cheer));
     player.play(sound::Cue::Cheer);
     EXPECT_TRUE(sounding(sound::Cue::Cheer));
     EXPECT_THAT(reported.lines,
@@ -185,8 +194,8 @@ TEST_F(MixerTest, TheWaveCuesSoundTogetherAndStopOneByOne)
         EXPECT_TRUE(sounding(cue)) << sound::setup(cue).name;
 
     player.stop(sound::Cue::Hoofbeats);
+    EXPECT_TRUE(silencedSoon(sound::Cue::Hoofbeats));
     EXPECT_TRUE(sounding(sound::Cue::Gate));
-    EXPECT_FALSE(sounding(sound::Cue::Hoofbeats));
     EXPECT_TRUE(sounding(sound::Cue::Cheer));
 }
 

@@ -1,5 +1,5 @@
 // The pre-race fanfare: a solo trumpet call on the open notes of a bugle, a held top note
-// while timpani and snare roll up, then the full brass flourish with a cadence and a final
+// while timpani and snare roll up, then the flourish of trumpets, horns and trombones with a cadence and a final
 // button on the tonic. All in C major, about seven seconds.
 #include "SoundCues.h"
 
@@ -24,13 +24,15 @@ constexpr double kSilenceBeat = kEndBeat + 1.5;
 constexpr int kFadeSteps = 24;
 
 constexpr int kTrumpetProgram = 56;
-constexpr int kBrassSectionProgram = 61;
+constexpr int kTromboneProgram = 57;
+constexpr int kHornProgram = 60;
 constexpr int kTimpaniProgram = 47;
 
 constexpr int kLeadChannel = 0;
 constexpr int kSecondChannel = 1;
-constexpr int kBrassChannel = 2;
+constexpr int kHornChannel = 2;
 constexpr int kTimpaniChannel = 3;
+constexpr int kTromboneChannel = 4;
 constexpr int kDrumChannel = 9;
 
 constexpr int kControllerVolume = 7;
@@ -96,7 +98,7 @@ MidiTrack conductorTrack()
     track.timeSignature(0, 4, 4);
     track.tempo(0, kCallTempo);
     track.tempo(tickAt(kFlourishBeat), kFlourishTempo);
-    for (int channel : {kLeadChannel, kSecondChannel, kBrassChannel, kTimpaniChannel, kDrumChannel}) {
+    for (int channel : {kLeadChannel, kSecondChannel, kHornChannel, kTromboneChannel, kTimpaniChannel, kDrumChannel}) {
         for (int step = 1; step <= kFadeSteps; ++step) {
             const double share = static_cast<double>(step) / kFadeSteps;
             track.controlChange(tickAt(kEndBeat + (kSilenceBeat - kEndBeat) * share), channel, kControllerExpression,
@@ -110,7 +112,7 @@ MidiTrack conductorTrack()
 MidiTrack leadTrumpet()
 {
     MidiTrack track("Trumpet 1");
-    setUpChannel(track, kLeadChannel, kTrumpetProgram, 66, 54);
+    setUpChannel(track, kLeadChannel, kTrumpetProgram, 80, 54);
     constexpr double kTriplet = 1.0 / 3.0;
     play(track, kLeadChannel,
          {
@@ -149,7 +151,7 @@ MidiTrack leadTrumpet()
 MidiTrack secondTrumpet()
 {
     MidiTrack track("Trumpet 2");
-    setUpChannel(track, kSecondChannel, kTrumpetProgram, 55, 76);
+    setUpChannel(track, kSecondChannel, kTrumpetProgram, 66, 76);
     play(track, kSecondChannel,
          {
              {8.0, 0.5, 76, 112},
@@ -167,17 +169,18 @@ MidiTrack secondTrumpet()
     return track;
 }
 
-MidiTrack brassSection()
+struct Chord {
+    double beat;
+    double length;
+    std::vector<int> keys; // lowest first
+    int velocity;
+};
+
+// The chords under the trumpets: the two lowest notes of each go to the trombones, the
+// rest to the horns.
+const std::vector<Chord>& chords()
 {
-    MidiTrack track("Brass");
-    setUpChannel(track, kBrassChannel, kBrassSectionProgram, 49, 64);
-    struct Chord {
-        double beat;
-        double length;
-        std::vector<int> keys;
-        int velocity;
-    };
-    const std::vector<Chord> chords = {
+    static const std::vector<Chord> kChords = {
         {6.0, 1.9, {48, 55, 60, 64}, 70}, // C, swelling under the held top note
         {8.0, 1.0, {48, 55, 60, 64, 67}, 120}, // C
         {9.0, 1.0, {41, 53, 60, 65, 69}, 116}, // F
@@ -185,20 +188,39 @@ MidiTrack brassSection()
         {11.0, 1.0, {43, 55, 59, 62, 65}, 120}, // G7
         {12.0, 2.5, {48, 55, 60, 64, 67, 72}, 124}, // C
     };
-    for (const Chord& chord : chords)
-        for (int key : chord.keys)
-            track.note(tickAt(chord.beat), tickAt(chord.length - 0.06), kBrassChannel, key, chord.velocity);
+    return kChords;
+}
+constexpr std::size_t kTromboneNotes = 2;
+
+MidiTrack chordSection(const char* name, int channel, int program, int volume, int pan, bool low)
+{
+    MidiTrack track(name);
+    setUpChannel(track, channel, program, volume, pan);
+    for (const Chord& chord : chords())
+        for (std::size_t k = 0; k < chord.keys.size(); ++k)
+            if ((k < kTromboneNotes) == low)
+                track.note(tickAt(chord.beat), tickAt(chord.length - 0.06), channel, chord.keys[k], chord.velocity);
     // The first chord enters quietly and grows towards the flourish.
     for (int step = 0; step <= 12; ++step)
-        track.controlChange(tickAt(6.0 + step * 0.15), kBrassChannel, kControllerExpression, 50 + step * 6);
-    track.controlChange(tickAt(kFlourishBeat), kBrassChannel, kControllerExpression, 127);
+        track.controlChange(tickAt(6.0 + step * 0.15), channel, kControllerExpression, 50 + step * 6);
+    track.controlChange(tickAt(kFlourishBeat), channel, kControllerExpression, 127);
     return track;
+}
+
+MidiTrack horns()
+{
+    return chordSection("Horns", kHornChannel, kHornProgram, 38, 50, false);
+}
+
+MidiTrack trombones()
+{
+    return chordSection("Trombones", kTromboneChannel, kTromboneProgram, 50, 84, true);
 }
 
 MidiTrack timpani()
 {
     MidiTrack track("Timpani");
-    setUpChannel(track, kTimpaniChannel, kTimpaniProgram, 52, 44);
+    setUpChannel(track, kTimpaniChannel, kTimpaniProgram, 62, 44);
     play(track, kTimpaniChannel,
          {
              {0.0, 1.0, kTimpaniHigh, 70},
@@ -226,7 +248,7 @@ MidiTrack timpani()
 MidiTrack drums()
 {
     MidiTrack track("Drums");
-    setUpChannel(track, kDrumChannel, -1, 50, 64);
+    setUpChannel(track, kDrumChannel, -1, 60, 64);
     roll(track, kDrumChannel, kSnare, 7.0, 8.0, 0.125, 30, 100);
     play(track, kDrumChannel,
          {
@@ -258,7 +280,7 @@ MidiTrack drums()
 bool writeFanfare(const std::string& path)
 {
     const std::vector<MidiTrack> tracks = {
-        conductorTrack(), leadTrumpet(), secondTrumpet(), brassSection(), timpani(), drums(),
+        conductorTrack(), leadTrumpet(), secondTrumpet(), horns(), trombones(), timpani(), drums(),
     };
     return writeMidiFile(path, kTicksPerBeat, tracks, tickAt(kSilenceBeat));
 }

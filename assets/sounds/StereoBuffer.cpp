@@ -58,6 +58,22 @@ void StereoBuffer::scaleToPeakDb(double dbfs)
     }
 }
 
+void StereoBuffer::softLimit(double knee)
+{
+    const double current = peak();
+    if (current <= 0.0)
+        return;
+    const double threshold = knee * current;
+    const double room = current - threshold;
+    for (std::vector<double>* channel : {&m_left, &m_right}) {
+        for (double& sample : *channel) {
+            const double size = std::abs(sample);
+            if (size > threshold)
+                sample = std::copysign(threshold + room * std::tanh((size - threshold) / room), sample);
+        }
+    }
+}
+
 void StereoBuffer::fadeIn(double seconds)
 {
     const std::size_t length = std::min(framesFor(seconds), frames());

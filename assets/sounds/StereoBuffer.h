@@ -39,6 +39,10 @@ public:
     void removeDc();
 
     void scaleToPeakDb(double dbfs);
+    // Rounds off the few loudest peaks: with the peak taken as 1, levels up to `knee` pass
+    // unchanged and those above bend smoothly towards 1. Dense sounds then reach the level
+    // their body deserves without a stray peak setting it.
+    void softLimit(double knee);
     void fadeIn(double seconds);
     void fadeOut(double seconds);
 

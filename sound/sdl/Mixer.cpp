@@ -22,6 +22,13 @@ constexpr int kChunkFrames = 1024;
 // says it better.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
+// The mixer's last step on every buffer it outputs.
+void limitMix(void* limiter, Uint8* stream, int length)
+{
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    static_cast<PeakLimiter*>(limiter)->process({samples, length / sizeof(std::int16_t)}, 2);
+}
+
 // FluidSynth loads a soundfont in OpenMP threads, one per core, whose waiting spins every
 // core at full speed for as long as the load takes; one thread loads this soundfont as
 // fast at a third of the CPU time. The OpenMP runtime is already in the process (Qt's hash
@@ -172,6 +179,13 @@ bool Mixer::open()
     snd_lib_error_set_handler(&quietAlsa);
     m_ready = openOutput();
     if (m_ready) {
+        int frequency = 0;
+        Uint16 format = 0;
+        int channels = 0;
+        if (Mix_QuerySpec(&frequency, &format, &channels) && format == AUDIO_S16SYS && channels == 2) {
+            m_limiter.emplace(frequency);
+            Mix_SetPostMix(limitMix, &*m_limiter);
+        }
         Mix_Init(MIX_INIT_MID);
         if (std::filesystem::exists(kSoundFont))
             Mix_SetSoundFonts(kSoundFont);
@@ -224,7 +238,9 @@ void Mixer::close()
             Mix_FreeMusic(sound.music);
     }
     m_sounds.clear();
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_CloseAudio();
+    m_limiter.reset();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_ready = false;

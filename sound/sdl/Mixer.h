@@ -9,8 +9,10 @@
 // output, and a file that cannot be used is reported once and stays silent.
 
 #include "sound/CuePlayer.h"
+#include "sound/sdl/PeakLimiter.h"
 
 #include <map>
+#include <optional>
 #include <string>
 
 struct Mix_Chunk;
@@ -48,6 +50,8 @@ private:
     Report m_report;
     bool m_opened = false;
     bool m_ready = false;
+    // Keeps the whole mix under its ceiling; runs on the audio thread while the output is open.
+    std::optional<PeakLimiter> m_limiter;
     // Failures are kept too, so each problem is reported once.
     std::map<std::string, LoadedSound> m_sounds;
 };

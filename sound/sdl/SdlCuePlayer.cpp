@@ -2,7 +2,42 @@
 
 #include <SDL_mixer.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace sound {
+
+namespace {
+
+// A stop fades the cue out over this long: at once to a listener, and without the click of
+// a wave cut off mid-swing. SDL_mixer's own fades change the volume only once per mixed
+// buffer (23 ms), so the channels fade frame by frame in an effect of ours.
+constexpr double kStopFadeSeconds = 0.015;
+// The channel is halted once the fade has surely been mixed; until then it plays silence.
+constexpr int kHaltAfterMs = 40;
+
+// Mixer effect: scales the channel's 16-bit frames along a raised-cosine fall, then to zero.
+void fadeOut(int, void* stream, int length, void* data)
+{
+    auto& fade = *static_cast<SdlCuePlayer::Fade*>(data);
+    auto* samples = static_cast<Sint16*>(stream);
+    const int count = length / static_cast<int>(sizeof(Sint16));
+    for (int i = 0; i < count; i += fade.channels) {
+        const double gain
+            = fade.frame >= fade.frames ? 0.0 : 0.5 + 0.5 * std::cos(std::numbers::pi * fade.frame / fade.frames);
+        for (int c = 0; c < fade.channels && i + c < count; ++c)
+            samples[i + c] = static_cast<Sint16>(std::lround(samples[i + c] * gain));
+        ++fade.frame;
+    }
+}
+
+void fadeDone(int, void* data)
+{
+    static_cast<SdlCuePlayer::Fade*>(data)->active = false;
+}
+
+} // namespace
 
 SdlCuePlayer::SdlCuePlayer(const PlayerSetup& setup)
     : m_mixer(setup.report)
@@ -42,10 +77,30 @@ void SdlCuePlayer::stop(Cue cue)
     // as the program ends may still stop cues.
     if (!m_opened[static_cast<std::size_t>(cue)] || !m_mixer.isOpen())
         return;
-    if (setup(cue).device == Device::Sequencer)
-        Mix_HaltMusic();
-    else
-        Mix_HaltChannel(mixerChannel(cue));
+    if (setup(cue).device == Device::Sequencer) {
+        // The fanfare is never stopped during a race; a stop of the music stream fades in
+        // SDL_mixer's steps, which is within a buffer or two.
+        Mix_FadeOutMusic(static_cast<int>(kStopFadeSeconds * 1000));
+        return;
+    }
+    const int channel = mixerChannel(cue);
+    Fade& fade = m_fades[static_cast<std::size_t>(cue)];
+    // A second stop of a fading cue (a dead heat stops the cues once per winner) lets the
+    // first fade run on.
+    if (!Mix_Playing(channel) || fade.active)
+        return;
+    int frequency = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &fade.channels);
+    fade.frames = std::max(1, static_cast<int>(kStopFadeSeconds * frequency));
+    fade.frame = 0;
+    fade.active = true;
+    if (format != AUDIO_S16SYS || !Mix_RegisterEffect(channel, fadeOut, fadeDone, &fade)) {
+        fade.active = false;
+        Mix_HaltChannel(channel);
+        return;
+    }
+    Mix_ExpireChannel(channel, kHaltAfterMs);
 }
 
 void SdlCuePlayer::close()

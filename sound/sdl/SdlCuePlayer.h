@@ -2,12 +2,14 @@
 
 // The cues on SDL2_mixer: the fanfare on the mixer's music stream, each WAV cue on the mixer
 // channel that belongs to it alone. Playing a cue opens its file (decoded once, and
-// reported once if it cannot be played), then starts it; stopping silences it at once.
+// reported once if it cannot be played), then starts it; stopping fades it out within 15 ms,
+// which is at once to the ear and ends it without a click.
 
 #include "sound/CuePlayer.h"
 #include "sound/sdl/Mixer.h"
 
 #include <array>
+#include <atomic>
 #include <string>
 
 namespace sound {
@@ -21,6 +23,15 @@ public:
     void stop(Cue cue) override;
     void close() override;
 
+    // How far a stopping WAV cue has faded; written by stop() and read by the mixer's
+    // audio thread in the effect that does the fading.
+    struct Fade {
+        int frames = 1;
+        int frame = 0;
+        int channels = 2;
+        std::atomic<bool> active = false;
+    };
+
 private:
     const LoadedSound* open(Cue cue);
 
@@ -28,6 +39,7 @@ private:
     std::string m_programFolder;
     // What the cue's last play opened; nullptr before that, or when its file cannot be played.
     std::array<const LoadedSound*, kAllCues.size()> m_opened{};
+    std::array<Fade, kAllCues.size()> m_fades{};
 };
 
 } // namespace sound

@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
 # The built game in a real X window under its own Xvfb, played by xdotool and photographed:
 # the launch scene, the open gate, the two message boxes at the finish, and Quit. The sound
-# goes to SDL's disk driver, and the recording is checked for the cues at their moments.
+# goes to a PulseAudio server of the test's own; its recording is checked for the cues at
+# their moments, and the whole race for its levels and the stop at the finish.
 #
-#   realwindow-test.sh <horserace binary> [folder for the screenshots]
+#   realwindow-test.sh <horserace binary> [folder for the screenshots and the recording]
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/sound-server.sh"
 
 game=$1
 shots=${2:-$work/shots}
 mkdir -p "$shots"
-export SDL_AUDIODRIVER=disk
-export SDL_DISKAUDIOFILE=$work/sound.raw
+recording=$shots/race.raw
+measures=$(dirname "$0")/../sounds/sound_measures.py
 
 # RMS level of the recording between two times.
 level() {
     local from to
     from=$(at "$1" "-$audio_open")
     to=$(at "$2" "-$audio_open")
-    sox -t raw -r 44100 -e signed -b 16 -c 2 "$SDL_DISKAUDIOFILE" -n trim "$from" "=$to" stat 2>&1 |
+    sox -t raw -r 44100 -e signed -b 16 -c 2 "$recording" -n trim "$from" "=$to" stat 2>&1 |
         awk '/RMS +amplitude/ { print $3 }'
 }
 
@@ -35,19 +37,14 @@ expect_sound() { # from to loud|silent what
 
 # Whether the recording reaches the time $1.
 recorded_until() {
-    awk -v size="$(stat -c %s "$SDL_DISKAUDIOFILE")" -v t="$1" -v open="$audio_open" \
+    awk -v size="$(stat -c %s "$recording")" -v t="$1" -v open="$audio_open" \
         'BEGIN { exit !(size / (44100 * 4) >= t - open) }'
 }
 
 start_xvfb
+start_sound_server "$recording"
+audio_open=$sound_server_started
 start_game "$game"
-# The disk driver writes the output in real time from the moment the game opens it, after
-# the first frame; what it has written so far tells when that was.
-for _ in $(seq 100); do
-    [[ -s $SDL_DISKAUDIOFILE ]] && break
-    sleep 0.02
-done
-audio_open=$(at "$(now)" "-$(stat -c %s "$SDL_DISKAUDIOFILE" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
 # A second of the scene before Start goes into the recording, to be checked for silence.
 sleep 1
 
@@ -108,7 +105,10 @@ status=$exit_status
 echo "ok: Quit ends the program with status 0"
 
 # The recording, now that it is complete.
+stop_sound_server
 expect_sound "$(at "$audio_open" 0.3)" "$(at "$started" -0.3)" silent "silence before Start"
 expect_sound "$(at "$started" 0.3)" "$(at "$started" 3)" loud "the fanfare after Start"
 expect_sound "$(at "$started" 9.5)" "$(at "$started" 11)" loud "the gate and hoofbeats after the gate opens"
 expect_sound "$(at "$finish" 1)" "$(at "$finish" 1.5)" silent "silence once the winner is announced"
+"$measures" race "$recording" --check || fail "the recorded race is out of its limits"
+echo "ok: the recorded race peaks, balances and stops within its limits"

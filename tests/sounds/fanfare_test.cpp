@@ -17,7 +17,8 @@ namespace {
 const std::string FanfarePath = std::string(HORSERACE_SE_DIR) + "/fan2.mid";
 
 constexpr int kTrumpet = 56;
-constexpr int kBrassSection = 61;
+constexpr int kTrombone = 57;
+constexpr int kFrenchHorn = 60;
 constexpr int kTimpani = 47;
 constexpr int kDrumChannel = 9;
 
@@ -65,10 +66,11 @@ TEST_F(FanfareFile, ReleasesEveryNote)
     EXPECT_TRUE(m_midi.hangingNotes.empty()) << m_midi.hangingNotes.size() << " notes left sounding";
 }
 
-TEST_F(FanfareFile, IsScoredForTrumpetsBrassAndDrums)
+TEST_F(FanfareFile, IsScoredForTrumpetsHornsTrombonesAndDrums)
 {
     EXPECT_TRUE(usesProgram(kTrumpet));
-    EXPECT_TRUE(usesProgram(kBrassSection));
+    EXPECT_TRUE(usesProgram(kFrenchHorn));
+    EXPECT_TRUE(usesProgram(kTrombone));
     const bool drums = std::any_of(m_midi.notes.begin(), m_midi.notes.end(),
                                    [](const MidiNote& n) { return n.channel == kDrumChannel; });
     EXPECT_TRUE(usesProgram(kTimpani) || drums);

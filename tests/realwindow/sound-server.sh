@@ -1,0 +1,74 @@
+# A PulseAudio server of the test's own, as players hear the game through, on a machine
+# with no sound card. Source it after lib.sh, then:
+#
+#   start_sound_server <file>   the server runs, and a game started after it plays into it;
+#                               everything the server outputs goes into <file> (44.1 kHz
+#                               s16le stereo, raw), in real time, silence included
+#   sound_server_started        when the recording's first frame was output (seconds)
+#   stop_sound_server           stops the server; the recording is then complete
+#
+# The server's one sink writes its output into a pipe, clocked by the system clock. A null
+# sink's monitor would do as well in principle, but parec drops the stretches where nothing
+# plays, which loses the timing of the cues.
+# The server is stopped when the test exits.
+
+sound_server_pid=
+sound_server_dir=
+recorder_pid=
+sound_server_started=
+
+start_sound_server() {
+    local recording=$1
+    sound_server_dir=$(mktemp -d)
+    local runtime=$sound_server_dir/runtime
+    mkdir -m 0700 "$runtime"
+    mkfifo "$sound_server_dir/output"
+    cat "$sound_server_dir/output" >"$recording" &
+    recorder_pid=$!
+    cat >"$sound_server_dir/server.pa" <<EOF
+load-module module-pipe-sink sink_name=game file=$sound_server_dir/output format=s16le rate=44100 channels=2 use_system_clock_for_timing=yes
+set-default-sink game
+load-module module-native-protocol-unix auth-anonymous=1
+EOF
+    # Its own home and runtime folder keep its cookie and socket out of everyone else's;
+    # -n skips the system's startup script, which would look for sound cards.
+    HOME=$sound_server_dir XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse \
+        PULSE_STATE_PATH=$sound_server_dir/state \
+        pulseaudio -n -F "$sound_server_dir/server.pa" --daemonize=no --exit-idle-time=-1 \
+        --use-pid-file=no --realtime=no --high-priority=no --disallow-module-loading \
+        --log-target=file:"$sound_server_dir/server.log" &
+    sound_server_pid=$!
+    export PULSE_SERVER=unix:$runtime/pulse/native
+    export PULSE_COOKIE=$sound_server_dir/.config/pulse/cookie
+    export SDL_AUDIODRIVER=pulseaudio
+    for _ in $(seq 100); do
+        if pactl info >/dev/null 2>&1 && [[ -s $recording ]]; then
+            # cat writes what it reads at once, so the file's length tells how long the
+            # sink has been playing.
+            sound_server_started=$(at "$(now)" "-$(stat -c %s "$recording" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
+            return 0
+        fi
+        kill -0 "$sound_server_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    sed 's/^/sound server: /' "$sound_server_dir/server.log" >&2 || true
+    fail "the sound server did not start"
+}
+
+stop_sound_server() {
+    if [[ -n $sound_server_pid ]]; then
+        kill "$sound_server_pid" 2>/dev/null || true
+        wait "$sound_server_pid" 2>/dev/null || true
+    fi
+    sound_server_pid=
+    # The sink closes the pipe as the server ends, and the recorder then finishes.
+    if [[ -n $recorder_pid ]]; then
+        wait "$recorder_pid" 2>/dev/null || true
+    fi
+    recorder_pid=
+    [[ -n $sound_server_dir ]] && rm -rf "$sound_server_dir"
+    sound_server_dir=
+}
+
+# The server goes down before lib.sh's cleanup removes the test's folder.
+trap 'stop_sound_server; cleanup' EXIT
