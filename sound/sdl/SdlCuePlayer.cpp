@@ -5,7 +5,7 @@
 namespace sound {
 
 SdlCuePlayer::SdlCuePlayer(const PlayerSetup& setup)
-    : m_mixer(setup.report)
+    : m_mixer(setup.report, setup.toMainThread)
     , m_programFolder(setup.programFolder)
 {
 }
@@ -34,6 +34,7 @@ void SdlCuePlayer::play(Cue cue)
         Mix_Volume(mixerChannel(cue), setup(cue).volume);
         Mix_PlayChannel(mixerChannel(cue), sound->chunk, 0);
     }
+    m_mixer.wake();
 }
 
 void SdlCuePlayer::stop(Cue cue)
@@ -46,6 +47,7 @@ void SdlCuePlayer::stop(Cue cue)
         Mix_HaltMusic();
     else
         Mix_HaltChannel(mixerChannel(cue));
+    m_mixer.rest();
 }
 
 void SdlCuePlayer::close()
