@@ -12,12 +12,16 @@ mkdir -p "$shots"
 export SDL_AUDIODRIVER=disk
 export SDL_DISKAUDIOFILE=$work/sound.raw
 
-# RMS level of the recording between two times.
+# How much the disk driver has written so far, in seconds of sound. It writes in real time
+# while the output runs and nothing while the output rests, so the recording holds what was
+# mixed and not when: the checks below note where it stood at each moment.
+written() {
+    stat -c %s "$SDL_DISKAUDIOFILE" | awk '{ printf "%.3f", $1 / (44100 * 4) }'
+}
+
+# RMS level of the recording between two points of it, in seconds.
 level() {
-    local from to
-    from=$(at "$1" "-$audio_open")
-    to=$(at "$2" "-$audio_open")
-    sox -t raw -r 44100 -e signed -b 16 -c 2 "$SDL_DISKAUDIOFILE" -n trim "$from" "=$to" stat 2>&1 |
+    sox -t raw -r 44100 -e signed -b 16 -c 2 "$SDL_DISKAUDIOFILE" -n trim "$1" "=$2" stat 2>&1 |
         awk '/RMS +amplitude/ { print $3 }'
 }
 
@@ -32,15 +36,18 @@ expect_sound() { # from to loud|silent what
     echo "ok: $4 (RMS $rms)"
 }
 
+# The output rested between two points of the run: less than half the time between them
+# was written.
+expect_rest() { # written at the first, written at the second, seconds between them, what
+    awk -v a="$1" -v b="$2" -v s="$3" 'BEGIN { exit !(b - a < s / 2) }' ||
+        fail "$4: $(at "$2" "-$1") s written over $3 s"
+    echo "ok: $4 ($(at "$2" "-$1") s written over $3 s)"
+}
+
 start_xvfb
 start_game "$game"
-# The disk driver writes the output in real time from the moment the game opens it, after
-# the first frame; what it has written so far tells when that was.
-for _ in $(seq 100); do
-    [[ -s $SDL_DISKAUDIOFILE ]] && break
-    sleep 0.02
-done
-audio_open=$(at "$(now)" "-$(stat -c %s "$SDL_DISKAUDIOFILE" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
+# The output opens after the first frame, and a second later the sounds are surely ready.
+opened=$(now)
 sleep 1
 
 launch=$(shoot launch)
@@ -54,6 +61,8 @@ eval "$(xdotool getwindowgeometry --shell "$game_window" | grep -E '^(WIDTH|HEIG
 echo "ok: maximized"
 
 click_option 3
+before_start=$(written)
+expect_rest 0 "$before_start" "$(at "$(now)" "-$opened")" "the output rests until Start"
 click_start
 started=$(now)
 sleep 1
@@ -63,11 +72,14 @@ expect_pixel "$fanfare" 400 516 0,255,0 "start button gone"
 
 sleep 8.6
 racing=$(shoot racing)
+at_gate=$(written)
 expect_pixel "$racing" 760 76 0,255,0 "gate bar gone once the gate opens"
 expect_pixel "$racing" 740 300 0,255,0 "front gate bar gone"
 
 box=$(wait_box 30)
-finish=$(now)
+sleep 1
+after_finish=$(written)
+after_finish_time=$(now)
 sleep 0.3
 shoot winner >/dev/null
 answer_box "$box"
@@ -80,6 +92,8 @@ echo "ok: verdict shown"
 
 sleep 0.5
 finished=$(shoot finished)
+expect_rest "$after_finish" "$(written)" "$(at "$(now)" "-$after_finish_time")" \
+    "the output rests once the winner is announced"
 [[ $(pixel "$finished" 412 516) != 0,255,0 ]] || fail "no Quit button after the race"
 echo "ok: Quit shown"
 
@@ -90,7 +104,12 @@ status=$exit_status
 echo "ok: Quit ends the program with status 0"
 
 # The recording, now that it is complete.
-expect_sound "$(at "$audio_open" 0.3)" "$(at "$started" -0.3)" silent "silence before Start"
-expect_sound "$(at "$started" 0.3)" "$(at "$started" 3)" loud "the fanfare after Start"
-expect_sound "$(at "$started" 9.5)" "$(at "$started" 11)" loud "the gate and hoofbeats after the gate opens"
-expect_sound "$(at "$finish" 1)" "$(at "$finish" 1.5)" silent "silence once the winner is announced"
+# SDL may have mixed a buffer or two before the output first rested.
+if awk -v w="$before_start" 'BEGIN { exit !(w > 0.01) }'; then
+    expect_sound 0 "$before_start" silent "silence before Start"
+else
+    echo "ok: silence before Start (nothing written)"
+fi
+expect_sound "$(at "$before_start" 0.3)" "$(at "$before_start" 3)" loud "the fanfare after Start"
+# The gate tick came 9 s after Start and 0.6 s before at_gate; the output has run since.
+expect_sound "$(at "$at_gate" -0.5)" "$at_gate" loud "the gate and hoofbeats after the gate opens"
