@@ -72,7 +72,10 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     screen::SteadyTime time;
     screen::ClockSeededRandom random;
     const std::string folder = screen::programFolder();
-    sound::ModulePlayer sound(folder + "/" + sound::kSoundModuleName, {folder});
+    const auto toMainThread = [](std::function<void()> call) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+    };
+    sound::ModulePlayer sound(folder + "/" + sound::kSoundModuleName, {folder, sound::reportOnStderr, toMainThread});
 
     // Silence first, then leave every event loop, a message box's too; main returns.
     const auto endProgram = [&sound] {

@@ -78,6 +78,7 @@ void Race::timer2Tick()
         m_shell.messageBox(m_pick[n] == 2 ? kHitMessage : kMissMessage);
         m_scene.setCommandVisible(Command::Quit, true);
     }
+    settle(kFinishCheck);
 }
 
 // Pace rule: past the stretch line a runner's factor is redrawn from 1 to 3 on every tick,
@@ -94,6 +95,7 @@ void Race::timer3Tick()
             m_speed[n] = 1;
         }
     }
+    settle(kPaceRule);
 }
 
 // Gate delay: fires once, when the fanfare has had its time.
@@ -107,12 +109,23 @@ void Race::timer4Tick()
 void Race::start()
 {
     m_timers.setEnabled(kMovement, true);
+    m_timers.setIdle(kFinishCheck, false);
+    m_timers.setIdle(kPaceRule, false);
     m_cues.play(sound::Cue::Hoofbeats);
     for (int k = 0; k < screen::kGateBarCount; ++k)
         m_scene.setGateBarVisible(k, false);
     m_scene.setCommandVisible(Command::Start, false);
     for (int n = 1; n <= kRunnerCount; ++n)
         m_scene.setOptionVisible(n, false);
+}
+
+// The finish check and the pace rule read nothing but the runners' positions, and only
+// movement changes them. With movement off, a tick of either finds what its last tick found
+// and does it again: before the gate opens nothing at all, after the finish only redraws of
+// speed factors that no movement will ever use.
+void Race::settle(TimerId timer)
+{
+    m_timers.setIdle(timer, !m_timers.enabled(kMovement));
 }
 
 void Race::kansei()

@@ -89,6 +89,10 @@ public:
     int cheered() const { return m_cheered; }
 
 private:
+    // Tells the clock whether the timer's next ticks can change anything; called at the end
+    // of each of its ticks.
+    void settle(TimerId timer);
+
     screen::SceneModel& m_scene;
     screen::TimerClock& m_timers;
     screen::RandomSource& m_random;

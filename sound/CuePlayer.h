@@ -31,10 +31,16 @@ inline void reportOnStderr(std::string_view line)
     std::fprintf(stderr, "horserace: %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
+// Runs a function on the program's main thread a little later; callable from any thread.
+using ToMainThread = std::function<void(std::function<void()> call)>;
+
 struct PlayerSetup {
     // The folder the cue files are looked for in (see cueFile()).
     std::string programFolder;
     Report report = reportOnStderr;
+    // Lets the player quieten the audio output once the last sound has ended by itself;
+    // without it the output rests only when the program next calls the player.
+    ToMainThread toMainThread = nullptr;
 };
 
 class SoundPlayer : public CuePlayer {

@@ -197,4 +197,131 @@ TEST_F(TimerClockTest, AHandlerWaitingInAMessageBoxIsNotStartedAgainWhileTheOthe
     EXPECT_EQ(entered, 2);
 }
 
+// --- sleeping through idle ticks -----------------------------------------------------
+
+TEST_F(TimerClockTest, NothingIsDueWhileEveryTimerIsOffOrIdle)
+{
+    EXPECT_EQ(clock.nextDue(), std::nullopt);
+    enable(TimerId::Timer2, 1);
+    enable(TimerId::Timer3, 1);
+    clock.setIdle(TimerId::Timer2, true);
+    clock.setIdle(TimerId::Timer3, true);
+    EXPECT_EQ(clock.nextDue(), std::nullopt);
+    clock.setIdle(TimerId::Timer3, false);
+    EXPECT_EQ(clock.nextDue(), tickTime(1));
+}
+
+TEST_F(TimerClockTest, WithTheShortTimersIdleTheNextDueTickIsTheOneTheGateDelayFiresOn)
+{
+    enable(TimerId::Timer2, 1);
+    enable(TimerId::Timer3, 1);
+    time.set(tickTime(3));
+    clock.poll();
+    clock.setIdle(TimerId::Timer2, true);
+    clock.setIdle(TimerId::Timer3, true);
+    time.set(tickTime(7) + 3ms);
+    enable(TimerId::Timer4, 9000);
+    EXPECT_EQ(clock.nextDue(), tickTime(7 + 577));
+
+    // Woken there, the idle timers that are due tick with it, in their order.
+    order.clear();
+    time.set(*clock.nextDue());
+    clock.poll();
+    EXPECT_THAT(order, ElementsAre("Timer2", "Timer3", "Timer4"));
+    EXPECT_EQ(clock.nextDue(), tickTime(7 + 577 + 576)) << "Timer2 and Timer3 are still idle";
+}
+
+TEST_F(TimerClockTest, ATimerWaitingInItsHandlerIsNotDue)
+{
+    std::optional<Nanos> dueWhileWaiting;
+    clock.setHandler(TimerId::Timer2, [&] { dueWhileWaiting = clock.nextDue(); });
+    enable(TimerId::Timer2, 1);
+    time.set(tickTime(1));
+    clock.poll();
+    EXPECT_EQ(dueWhileWaiting, std::nullopt);
+    EXPECT_EQ(clock.nextDue(), tickTime(2));
+}
+
+TEST_F(TimerClockTest, ALateTickIsDueAtOnceButNoEarlierThanTheNextOneNotYetRun)
+{
+    enable(TimerId::Timer1, 1);
+    time.set(tickTime(1));
+    clock.poll();
+    time.set(tickTime(5) + 2ms);
+    EXPECT_EQ(clock.nextDue(), tickTime(6)) << "ticks 2 to 5 are gone, not replayed";
+    time.set(tickTime(6));
+    EXPECT_EQ(clock.nextDue(), tickTime(6)) << "a tick falling on now is still to run";
+}
+
+TEST_F(TimerClockTest, EveryChangeThatMayMoveTheNextDueTickIsAnnounced)
+{
+    int announced = 0;
+    clock.setRescheduled([&] { ++announced; });
+    clock.setInterval(TimerId::Timer1, 10);
+    EXPECT_EQ(announced, 1);
+    clock.setInterval(TimerId::Timer1, 10);
+    EXPECT_EQ(announced, 1) << "the same interval again changes nothing";
+    clock.setEnabled(TimerId::Timer1, true);
+    clock.setIdle(TimerId::Timer1, true);
+    clock.setIdle(TimerId::Timer1, true);
+    clock.setIdle(TimerId::Timer1, false);
+    clock.setEnabled(TimerId::Timer1, false);
+    EXPECT_EQ(announced, 5);
+}
+
+// A timer idle for a while ticks afterwards on the same system ticks whether the clock was
+// polled all along or slept, alone or woken now and then by another timer.
+struct IdleCase {
+    int interval;
+    bool anotherBusy; // Timer4 ticks every 70 ms throughout
+};
+
+class IdleCountTest : public ::testing::TestWithParam<IdleCase> {};
+
+TEST_P(IdleCountTest, AnIdleTimerGoesOnCountingAndTicksOnTheSameSystemTicksOnceBusy)
+{
+    const auto ticksAfterwards = [](bool sleeping) {
+        VirtualTime time;
+        TimerClock clock(time);
+        // By system tick: the clock polled every millisecond runs a tick up to 1 ms late.
+        std::vector<long long> ticks;
+        const Nanos origin = time.now();
+        clock.setHandler(TimerId::Timer1, [&] { ticks.push_back((time.now() - origin) / kTick); });
+        clock.setHandler(TimerId::Timer4, [] {});
+        const auto run = [&](Nanos span) {
+            if (sleeping)
+                runSleepingClock(time, clock, time.now() + span);
+            else
+                runClock(time, clock, time.now() + span);
+        };
+        if (GetParam().anotherBusy) {
+            clock.setInterval(TimerId::Timer4, 70);
+            clock.setEnabled(TimerId::Timer4, true);
+        }
+        time.advance(7ms);
+        clock.setInterval(TimerId::Timer1, GetParam().interval);
+        clock.setEnabled(TimerId::Timer1, true);
+        run(100ms);
+        clock.setIdle(TimerId::Timer1, true);
+        run(333ms);
+        clock.setIdle(TimerId::Timer1, false);
+        ticks.clear();
+        run(500ms);
+        return ticks;
+    };
+    const std::vector<long long> polledAllAlong = ticksAfterwards(false);
+    ASSERT_FALSE(polledAllAlong.empty());
+    EXPECT_THAT(ticksAfterwards(true), ::testing::ElementsAreArray(polledAllAlong));
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, IdleCountTest,
+                         ::testing::Values(IdleCase{1, false}, IdleCase{16, false}, IdleCase{20, false},
+                                           IdleCase{40, false}, IdleCase{333, false}, IdleCase{1, true},
+                                           IdleCase{16, true}, IdleCase{20, true}, IdleCase{40, true},
+                                           IdleCase{333, true}),
+                         [](const ::testing::TestParamInfo<IdleCase>& info) {
+                             return std::to_string(info.param.interval) + "ms"
+                                 + (info.param.anotherBusy ? "WokenByAnother" : "Alone");
+                         });
+
 } // namespace

@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +65,46 @@ TEST(TimerDriverTest, OtherTimersTickWhileAHandlerWaitsInANestedEventLoop)
     EXPECT_TRUE(done);
     EXPECT_EQ(reentered, 0) << "the waiting handler was started again";
     EXPECT_GT(waits, 1) << "its timer ticks again once it returns";
+}
+
+// Counted by the ticks of an idle timer: the clock runs them only on a system tick it was
+// woken for.
+TEST(TimerDriverTest, NoShotFiresWhileEveryTimerIsIdleAndAnEnabledTimerWakesItOnTheGrid)
+{
+    screen::SteadyTime time;
+    screen::TimerClock clock(time);
+    screen::QtTimerDriver driver(clock, time);
+    const screen::Nanos origin = time.now();
+    int idleTicks = 0;
+    std::vector<long long> gateTicks;
+    clock.setHandler(screen::TimerId::Timer2, [&] { ++idleTicks; });
+    clock.setHandler(screen::TimerId::Timer4, [&] {
+        gateTicks.push_back((time.now() - origin) / screen::TimerClock::kSystemTick);
+        clock.setEnabled(screen::TimerId::Timer4, false);
+    });
+    clock.setInterval(screen::TimerId::Timer2, 1);
+    clock.setEnabled(screen::TimerId::Timer2, true);
+    clock.setIdle(screen::TimerId::Timer2, true);
+    clock.setInterval(screen::TimerId::Timer4, 100);
+    driver.start();
+
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    runFor(300);
+    EXPECT_EQ(idleTicks, 0);
+
+    const screen::Nanos enabledAt = time.now();
+    clock.setEnabled(screen::TimerId::Timer4, true);
+    const long long due
+        = (enabledAt + 100ms - origin + screen::TimerClock::kSystemTick - 1ns) / screen::TimerClock::kSystemTick;
+    runFor(400);
+    ASSERT_EQ(gateTicks.size(), 1u);
+    // A busy machine may run it late, never early.
+    EXPECT_GE(gateTicks[0], due);
+    EXPECT_EQ(idleTicks, 1) << "the idle timer ticks with the tick the clock woke for, and only then";
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
-// Runs the timer clock on Qt's event loop: a precise single-shot timer is armed for each
-// system tick's absolute time, so whole-millisecond rounding never accumulates into drift.
+// Runs the timer clock on Qt's event loop: a precise single-shot timer is armed for the
+// absolute time of the next system tick on which a timer falls due, so whole-millisecond
+// rounding never accumulates into drift, and no shot is armed at all while every timer is
+// off or idle. The clock says when a change may bring that tick nearer.
 
 #include "screen/TimerClock.h"
 
@@ -15,6 +17,7 @@ class QtTimerDriver final : public QObject {
 
 public:
     QtTimerDriver(TimerClock& clock, const TimeSource& time, QObject* parent = nullptr);
+    ~QtTimerDriver() override;
 
     void start();
 
@@ -25,6 +28,9 @@ private:
     TimerClock& m_clock;
     const TimeSource& m_time;
     QTimer m_shot;
+    bool m_started = false;
+    // The system tick the shot is armed for.
+    Nanos m_armedFor{};
 };
 
 } // namespace screen

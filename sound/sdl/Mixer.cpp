@@ -17,6 +17,22 @@ namespace {
 
 constexpr int kSampleRate = 44100;
 constexpr int kChunkFrames = 1024;
+// SDL numbers open audio devices from 1 and opens at most this many.
+constexpr SDL_AudioDeviceID kMaxDevices = 16;
+
+// The mixer whose output is open, for SDL_mixer's callbacks, which take no user data.
+Mixer* g_open = nullptr;
+
+// SDL_mixer keeps the id of the device it opens to itself; it is the one this process is
+// playing on.
+SDL_AudioDeviceID playingDevice()
+{
+    for (SDL_AudioDeviceID id = 1; id <= kMaxDevices; ++id) {
+        if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING)
+            return id;
+    }
+    return 0;
+}
 
 // libasound prints its own complaints when there is no sound card; the one line of ours
 // says it better.
@@ -145,8 +161,9 @@ std::optional<std::string> fileProblem(const std::string& path)
 
 } // namespace
 
-Mixer::Mixer(Report report)
+Mixer::Mixer(Report report, ToMainThread toMainThread)
     : m_report(std::move(report))
+    , m_toMainThread(std::move(toMainThread))
 {
 }
 
@@ -191,8 +208,44 @@ bool Mixer::open()
             Mix_SetSoundFonts(kSoundFont);
         else
             report(kSoundFont, "no such file; MIDI uses the default soundfont");
+        m_device = playingDevice();
+        g_open = this;
+        Mix_ChannelFinished([](int) { soundEnded(); });
+        Mix_HookMusicFinished([] { soundEnded(); });
+        rest();
     }
     return m_ready;
+}
+
+// SDL_mixer calls this on its audio thread when a sound ends by itself or fades out, and
+// on the main thread when one is halted; the output can rest once the main thread finds
+// nothing else sounding.
+void Mixer::soundEnded()
+{
+    if (!g_open->m_toMainThread)
+        return;
+    g_open->m_toMainThread([self = std::weak_ptr<Mixer*>(g_open->m_self)] {
+        if (const auto mixer = self.lock())
+            (*mixer)->rest();
+    });
+}
+
+void Mixer::wake()
+{
+    if (!m_resting)
+        return;
+    SDL_UnlockAudioDevice(m_device);
+    m_resting = false;
+}
+
+void Mixer::rest()
+{
+    if (!m_ready || m_resting || m_device == 0 || Mix_Playing(-1) > 0 || Mix_PlayingMusic())
+        return;
+    // The audio thread finishes the buffer it is mixing, with the last sound's tail, and
+    // then waits at the next one.
+    SDL_LockAudioDevice(m_device);
+    m_resting = true;
 }
 
 const LoadedSound* Mixer::load(Device device, const std::string& path)
@@ -229,6 +282,11 @@ void Mixer::close()
 {
     if (!m_ready)
         return;
+    Mix_ChannelFinished(nullptr);
+    Mix_HookMusicFinished(nullptr);
+    g_open = nullptr;
+    // Closing waits for the audio thread, which must not be left waiting on the lock.
+    wake();
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     for (auto& [path, sound] : m_sounds) {

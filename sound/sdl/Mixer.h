@@ -5,13 +5,19 @@
 // program opens and prepares after its window is first painted; the cues then find
 // everything ready when a cue starts.
 //
+// An open output mixes on SDL's audio thread all the time, silence too, waking it every
+// buffer. While nothing sounds, the main thread holds the output's lock, so that thread
+// waits on it instead; starting a sound releases it, and the sound is mixed at once.
+//
 // Nothing here is fatal: with no audio device the mixer plays into SDL's silent dummy
 // output, and a file that cannot be used is reported once and stays silent.
 
 #include "sound/CuePlayer.h"
 #include "sound/sdl/PeakLimiter.h"
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,7 +33,7 @@ struct LoadedSound {
 
 class Mixer {
 public:
-    explicit Mixer(Report report = reportOnStderr);
+    explicit Mixer(Report report = reportOnStderr, ToMainThread toMainThread = {});
     ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
@@ -40,18 +46,30 @@ public:
     // The decoded file, loaded on first use; nullptr if it cannot be played.
     const LoadedSound* load(Device device, const std::string& path);
 
+    // Lets the output run again; called after a sound is started.
+    void wake();
+    // Lets the output rest if nothing sounds; called from the main thread only.
+    void rest();
+    bool resting() const { return m_resting; }
+
     // Silences every channel and closes the output for good; what was loaded is gone.
     void close();
 
 private:
     void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
     bool openOutput();
+    static void soundEnded();
 
     Report m_report;
+    ToMainThread m_toMainThread;
+    // What the audio thread's calls reach this mixer through; gone with it.
+    std::shared_ptr<Mixer*> m_self = std::make_shared<Mixer*>(this);
     bool m_opened = false;
     bool m_ready = false;
     // Keeps the whole mix under its ceiling; runs on the audio thread while the output is open.
     std::optional<PeakLimiter> m_limiter;
+    std::uint32_t m_device = 0;
+    bool m_resting = false;
     // Failures are kept too, so each problem is reported once.
     std::map<std::string, LoadedSound> m_sounds;
 };

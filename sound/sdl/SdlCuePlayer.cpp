@@ -40,7 +40,7 @@ void fadeDone(int, void* data)
 } // namespace
 
 SdlCuePlayer::SdlCuePlayer(const PlayerSetup& setup)
-    : m_mixer(setup.report)
+    : m_mixer(setup.report, setup.toMainThread)
     , m_programFolder(setup.programFolder)
 {
 }
@@ -69,6 +69,7 @@ void SdlCuePlayer::play(Cue cue)
         Mix_Volume(mixerChannel(cue), setup(cue).volume);
         Mix_PlayChannel(mixerChannel(cue), sound->chunk, 0);
     }
+    m_mixer.wake();
 }
 
 void SdlCuePlayer::stop(Cue cue)
@@ -98,8 +99,11 @@ void SdlCuePlayer::stop(Cue cue)
     if (format != AUDIO_S16SYS || !Mix_RegisterEffect(channel, fadeOut, fadeDone, &fade)) {
         fade.active = false;
         Mix_HaltChannel(channel);
+        m_mixer.rest();
         return;
     }
+    // Once the channel halts, the mixer hears of it and lets the output rest if nothing else
+    // sounds.
     Mix_ExpireChannel(channel, kHaltAfterMs);
 }
 

@@ -5,6 +5,7 @@
 #include "screen/TimerClock.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace testing_support {
 
@@ -33,6 +34,31 @@ void runClock(VirtualTime& time, screen::TimerClock& clock, screen::Nanos until,
 inline void runClock(VirtualTime& time, screen::TimerClock& clock, screen::Nanos until)
 {
     runClock(time, clock, until, [] { return false; });
+}
+
+// Moves time straight to each system tick the clock names in nextDue() and polls it there,
+// as the program's driver does, until `until` or until stop() says so. Returns how many
+// times the clock was woken.
+template <typename Stop>
+int runSleepingClock(VirtualTime& time, screen::TimerClock& clock, screen::Nanos until, Stop stop)
+{
+    int wakes = 0;
+    while (!stop()) {
+        const std::optional<screen::Nanos> due = clock.nextDue();
+        if (!due || *due > until) {
+            time.set(std::max(time.now(), until));
+            break;
+        }
+        time.set(std::max(time.now(), *due));
+        ++wakes;
+        clock.poll();
+    }
+    return wakes;
+}
+
+inline int runSleepingClock(VirtualTime& time, screen::TimerClock& clock, screen::Nanos until)
+{
+    return runSleepingClock(time, clock, until, [] { return false; });
 }
 
 } // namespace testing_support

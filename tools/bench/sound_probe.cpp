@@ -1,4 +1,5 @@
-// The real program recorded through SDL's disk audio driver: presses Start a second after
+// The real program recorded through SDL's disk audio driver, or heard through a real sound
+// server: presses Start a second after
 // the sounds are ready, notes where the output stood at the click and at the gate tick
 // (Timer4's), closes the window shortly after the gate opens, and prints how long after
 // each the first audible sample of the fanfare and of the gate sound came out.
@@ -10,7 +11,13 @@
 // writes through stdio, which holds back every other buffer. A post-mix observer counts the
 // frames mixed instead, and the count lines up with the file once the output is closed.
 //
+// Through a PulseAudio server the probe records the monitor of the sink the game plays on,
+// noting when each block of it arrived, and prints how long after the click and after the
+// gate tick the first audible sample reached the sink: the wait for the mixer, SDL's stream
+// buffer and the server's own latency together.
+//
 //   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=<file> horserace_sound_probe
+//   SDL_AUDIODRIVER=pulseaudio BENCH_PULSE_MONITOR=<source> horserace_sound_probe
 
 #include "app/Game.h"
 #include "app/Run.h"
@@ -19,8 +26,10 @@
 #include <QTimer>
 
 #include <SDL_mixer.h>
+#include <pulse/simple.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -141,16 +150,151 @@ void printOnset(const char* what, const Recording& recording, long long offset, 
                 wait, buffer, into, threshold);
 }
 
+// The sink's monitor, read in small blocks on a thread of its own. The monitor runs on the
+// sink's clock, one frame after another, so a frame's place in the capture tells when it
+// reached the sink; the capture's own delays vary from block to block, so the frames are
+// put on the steady clock through the block that arrived soonest after its last frame.
+class MonitorCapture {
+public:
+    explicit MonitorCapture(const char* source)
+    {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(kSampleRate), kChannels};
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.fragsize = kBlockFrames * kFrameBytes;
+        int error = 0;
+        m_stream = pa_simple_new(nullptr, "horserace bench", PA_STREAM_RECORD, source, "sink monitor", &spec, nullptr,
+                                 &attr, &error);
+        if (m_stream)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~MonitorCapture()
+    {
+        stop();
+        if (m_stream)
+            pa_simple_free(m_stream);
+    }
+
+    bool ok() const { return m_stream != nullptr; }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // The time the first frame after `since` louder than the loudest of the 100 ms before
+    // it (twice over, and at least kAudible) reached the sink.
+    std::optional<Clock::time_point> onsetAfter(Clock::time_point since) const
+    {
+        if (m_blocks.empty())
+            return std::nullopt;
+        // When frame 0 reached the sink: no block can have arrived before its frames did.
+        // Only the blocks of the second around `since` count: the sink renders further ahead
+        // while it has no stream but the monitor's, and the capture starts with that backlog.
+        std::optional<Clock::time_point> zero;
+        for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+            if (m_blocks[b].at < since - 500ms || m_blocks[b].at > since + 500ms)
+                continue;
+            const Clock::time_point z = m_blocks[b].at - framesLong(static_cast<long long>(b + 1) * kBlockFrames);
+            zero = std::min(zero.value_or(z), z);
+        }
+        if (!zero)
+            return std::nullopt;
+        int floor = 0;
+        for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+            for (int f = 0; f < kBlockFrames; ++f) {
+                const Clock::time_point t = *zero + framesLong(static_cast<long long>(b) * kBlockFrames + f);
+                const int p = peak(b, f);
+                if (t < since - 100ms)
+                    continue;
+                if (t < since) {
+                    floor = std::max(floor, p);
+                    continue;
+                }
+                if (p > std::max(kAudible, 2 * floor))
+                    return t;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr int kBlockFrames = 128;
+    struct Block {
+        Clock::time_point at;
+        std::array<std::int16_t, kBlockFrames * kChannels> samples;
+    };
+
+    static Clock::duration framesLong(long long frames)
+    {
+        return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(frames / kSampleRate));
+    }
+
+    void run()
+    {
+        Block block{};
+        int error = 0;
+        while (!m_stop && pa_simple_read(m_stream, block.samples.data(), sizeof block.samples, &error) == 0) {
+            block.at = Clock::now();
+            m_blocks.push_back(block);
+        }
+    }
+
+    int peak(std::size_t block, int frame) const
+    {
+        int p = 0;
+        for (int c = 0; c < kChannels; ++c)
+            p = std::max(p, std::abs(static_cast<int>(m_blocks[block].samples[frame * kChannels + c])));
+        return p;
+    }
+
+    pa_simple* m_stream = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    // Written by the capture thread only until stop() has joined it.
+    std::vector<Block> m_blocks;
+};
+
+void printHeard(const char* what, const MonitorCapture& capture, std::optional<Clock::time_point> at)
+{
+    if (!at) {
+        std::printf("%s: not reached\n", what);
+        return;
+    }
+    const std::optional<Clock::time_point> onset = capture.onsetAfter(*at);
+    if (!onset) {
+        std::printf("%s: nothing audible reached the sink\n", what);
+        return;
+    }
+    std::printf("%s: %.1f ms to the sink (goal at most 30 ms)\n", what,
+                std::chrono::duration<double, std::milli>(*onset - *at).count());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     const char* file = std::getenv("SDL_DISKAUDIOFILE");
-    if (!driver || std::strcmp(driver, "disk") != 0 || !file) {
-        std::fprintf(stderr, "usage: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=<file> %s\n", argv[0]);
+    const char* monitor = std::getenv("BENCH_PULSE_MONITOR");
+    const bool disk = driver && std::strcmp(driver, "disk") == 0 && file;
+    if (!disk && !(driver && std::strcmp(driver, "pulseaudio") == 0 && monitor)) {
+        std::fprintf(stderr,
+                     "usage: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=<file> %s\n"
+                     "       SDL_AUDIODRIVER=pulseaudio BENCH_PULSE_MONITOR=<source> %s\n",
+                     argv[0], argv[0]);
         return 2;
     }
+    std::optional<MonitorCapture> capture;
+    if (!disk) {
+        capture.emplace(monitor);
+        if (!capture->ok()) {
+            std::printf("sound: cannot record %s\n", monitor);
+            return 1;
+        }
+    }
+
     Mark click;
     Mark gate;
     Clock::time_point clickedAt;
@@ -170,8 +314,10 @@ int main(int argc, char** argv)
             // The gate sound has played out well within this.
             QTimer::singleShot(2s, &window, [&window] { window.close(); });
         });
-        // A second of silence first, so the fanfare starts from a quiet output.
-        QTimer::singleShot(1s, &window, [&] {
+        // A second of silence first, so the fanfare starts from a quiet output; three
+        // through a sound server, whose sink renders far ahead until the monitor's stream
+        // has brought its latency down.
+        QTimer::singleShot(capture ? 3s : 1s, &window, [&] {
             click = markBefore();
             clickedAt = Clock::now();
             window.command(screen::Command::Start)->click();
@@ -181,6 +327,14 @@ int main(int argc, char** argv)
         QTimer::singleShot(20s, &window, [&window] { window.close(); });
     };
     const int status = app::runGame(argc, argv, hooks);
+
+    if (capture) {
+        capture->stop();
+        printHeard("fanfare after the Start click", *capture,
+                   click.frame >= 0 ? std::optional(clickedAt) : std::nullopt);
+        printHeard("gate sound after the gate tick", *capture, gate.frame >= 0 ? std::optional(gateAt) : std::nullopt);
+        return status;
+    }
 
     // Every buffer mixed has been written by now; those before the observer came first.
     const Recording recording(file);
