@@ -56,7 +56,7 @@ click_start
 answer_box "$(wait_box 30)"
 answer_box "$(wait_box 5)"
 # Quit appears with the verdict answered.
-sleep 0.5
+wait_quit_shown
 expect_asleep "finished, after the verdict"
 
 click_quit
