@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QPainter>
 
-#include <algorithm>
+#include <utility>
 
 namespace pictures {
 
@@ -94,29 +94,6 @@ void stamp(PixelMap& target, const PixelMap& overlay, QPoint at)
     }
 }
 
-// Scale2x: doubles a picture and rounds its staircase diagonals, using only the colours
-// already in it, so the enlarged horse stays crisp and nothing blends into the field.
-QImage scale2x(const QImage& in)
-{
-    QImage out(in.width() * 2, in.height() * 2, in.format());
-    const auto at
-        = [&](int x, int y) { return in.pixel(std::clamp(x, 0, in.width() - 1), std::clamp(y, 0, in.height() - 1)); };
-    for (int y = 0; y < in.height(); ++y) {
-        for (int x = 0; x < in.width(); ++x) {
-            const QRgb p = at(x, y);
-            const QRgb above = at(x, y - 1);
-            const QRgb right = at(x + 1, y);
-            const QRgb left = at(x - 1, y);
-            const QRgb below = at(x, y + 1);
-            out.setPixel(2 * x, 2 * y, left == above && left != below && above != right ? above : p);
-            out.setPixel(2 * x + 1, 2 * y, above == right && above != left && right != below ? right : p);
-            out.setPixel(2 * x, 2 * y + 1, below == left && below != right && left != above ? left : p);
-            out.setPixel(2 * x + 1, 2 * y + 1, right == below && right != above && below != left ? below : p);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 PixelMap PixelMap::load(const QString& path)
@@ -184,14 +161,10 @@ ArtSource ArtSource::load(const QString& artDir)
             art.m_numberAt = {parseNumber(recipePath, line.number, words.at(1)),
                               parseNumber(recipePath, line.number, words.at(2))};
         } else if (keyword == "icon" && words.size() == 3) {
-            const IconRecipe icon{parseNumber(recipePath, line.number, words.at(1)), QString::fromLatin1(words.at(2))};
-            art.m_icons.insert(icon.size, icon);
-        } else if (keyword == "icon" && words.size() == 4 && words.at(2) == "runner") {
+            // "runner" puts runner 1's own picture on the icon; anything else names a map.
+            const QByteArray& source = words.at(2);
             const IconRecipe icon{parseNumber(recipePath, line.number, words.at(1)),
-                                  {},
-                                  parseNumber(recipePath, line.number, words.at(3))};
-            if (icon.scale < 1 || (icon.scale & (icon.scale - 1)) != 0)
-                fail(recipePath, line.number, QStringLiteral("the scale is 1, 2, 4 or a higher power of two"));
+                                  source == "runner" ? QString() : QString::fromLatin1(source)};
             art.m_icons.insert(icon.size, icon);
         } else {
             fail(recipePath, line.number, QStringLiteral("cannot make sense of this line"));
@@ -330,13 +303,9 @@ QImage ArtSource::iconPicture(int size) const
                     horse |= QRect(x, y, 1, 1);
             }
         }
-        // One field pixel around the horse, so the enlarging sees where the outline ends.
-        QImage picture = runner.copy(horse.adjusted(-1, -1, 1, 1));
-        for (int scale = 1; scale < icon->scale; scale *= 2)
-            picture = scale2x(picture);
+        const QImage picture = runner.copy(horse);
         if (picture.width() > size || picture.height() > size)
-            fail(QStringLiteral("recipe.txt"), 0,
-                 QStringLiteral("runner 1 times %1 does not fit a %2 pixel icon").arg(icon->scale).arg(size));
+            fail(QStringLiteral("recipe.txt"), 0, QStringLiteral("runner 1 does not fit a %1 pixel icon").arg(size));
         QImage image(size, size, QImage::Format_RGB888);
         image.fill(field);
         QPainter(&image).drawImage((size - picture.width()) / 2, (size - picture.height()) / 2, picture);

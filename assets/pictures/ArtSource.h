@@ -57,13 +57,11 @@ struct Patch {
     QPoint at;
 };
 
-// An icon is either drawn pixel for pixel in its own map, or runner 1's horse (its picture
-// cropped to the horse) centred on the field, enlarged `scale` times (a power of two) by
-// Scale2x, which rounds the diagonals instead of showing each pixel as a block.
+// An icon is either drawn pixel for pixel in its own map, or, with no map, runner 1's horse
+// (its picture cropped to the horse) centred on the field pixel for pixel.
 struct IconRecipe {
     int size = 0;
     QString mapFile;
-    int scale = 1;
 };
 
 class ArtSource {

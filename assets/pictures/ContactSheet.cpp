@@ -1,6 +1,6 @@
-// Review tool: lays every runner (at 1x, 2x and 8x) and every icon on one PNG, read from the
-// program's resources exactly as the game sees them, and prints how well each silhouette's
-// edge stands out from the field.
+// Review tool: lays every runner (at 1x, 2x and 8x) and every icon (at 1x and 4x) on one
+// PNG, read from the program's resources exactly as the game sees them, and prints how well
+// each silhouette's edge stands out from the field.
 //
 // Run it from the build tree:
 //   cmake --build <build> --target horserace_contact_sheet
@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +25,8 @@ constexpr int kGap = 8;
 constexpr int kBigScale = 8;
 constexpr int kBigColumns = 3;
 constexpr int kSmallColumns = 5;
+// The icons are shown at 1x and again enlarged, where each pixel of the drawing can be read.
+constexpr int kIconScale = 4;
 
 QImage loadOrDie(const QString& path)
 {
@@ -67,15 +70,18 @@ int main(int argc, char** argv)
         report("icon  ", kIconSizes[i], icons.at(qsizetype(i)));
 
     const int bigWidth = kRunnerWidth * kBigScale;
-    const int width = kGap + kBigColumns * (bigWidth + kGap);
+    int iconRowWidth = kGap;
+    for (int size : kIconSizes)
+        iconRowWidth += size * kIconScale + kGap;
+    const int width = std::max(kGap + kBigColumns * (bigWidth + kGap), iconRowWidth);
     const auto gridHeight = [](int scale, int columns) {
         const int rows = (kRunnerCount + columns - 1) / columns;
         return rows * (kRunnerHeight * scale + kGap);
     };
-    // Rows: 1x on a field strip, the 2x grid, the 8x grid, then the icons.
+    // Rows: 1x on a field strip, the 2x grid, the 8x grid, then the icons at 1x and enlarged.
     const int fieldStrip = kRunnerHeight + 2 * kGap;
     const int height = kGap + fieldStrip + kGap + gridHeight(2, kSmallColumns) + gridHeight(kBigScale, kBigColumns)
-        + kIconSizes.back() + kGap;
+        + kIconSizes.back() + kGap + kIconSizes.back() * kIconScale + kGap;
 
     QImage sheet(width, height, QImage::Format_RGB32);
     sheet.fill(kSheetGrey);
@@ -98,10 +104,13 @@ int main(int argc, char** argv)
     drawGrid(2, kSmallColumns);
     drawGrid(kBigScale, kBigColumns);
 
-    int x = kGap;
-    for (const QImage& icon : std::as_const(icons)) {
-        painter.drawImage(x, y, icon);
-        x += icon.width() + kGap;
+    for (int scale : {1, kIconScale}) {
+        int x = kGap;
+        for (const QImage& icon : std::as_const(icons)) {
+            painter.drawImage(x, y, scaled(icon, scale));
+            x += icon.width() * scale + kGap;
+        }
+        y += kIconSizes.back() * scale + kGap;
     }
     painter.end();
 

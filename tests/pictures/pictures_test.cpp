@@ -240,8 +240,10 @@ TEST_P(IconPicture, IsASquareOfItsSizeOnTheField)
     EXPECT_TRUE(isOpaque(iconPath(size)));
     expectOnTheField(image);
     expectStandsOutFromTheField(image);
-    // It is runner 1: its bridle shows.
+    // It is runner 1 at every size: its bridle, the cloth's yellow numeral and the white blaze show.
     EXPECT_GT(count(image, gearColours(1)), 0);
+    EXPECT_GT(count(image, {kNumberYellow}), 0);
+    EXPECT_GT(count(image, {art().palette(1).value('W') | 0xff000000u}), 0);
 }
 
 TEST_P(IconPicture, IsPaintedOnlyInRunnerOnesColours)
