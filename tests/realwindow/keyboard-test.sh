@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# A whole race played with the keyboard alone, under a real window manager: the focus frame
+# on Start from launch, Tab into the option buttons, Space and the arrows to choose, Start
+# pressed by Return or keypad Enter, a change of choice during the fanfare, the two messages
+# answered by their own keys, Tab to Quit and Quit pressed. No mouse event is sent.
+#
+#   keyboard-test.sh <horserace binary> <return|enter> [folder for the screenshots]
+# "return" presses Start with Return, answers the messages with Return and Space, and Quit
+# with keypad Enter; "enter" the other way round, with Escape for the first message.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wm.sh"
+
+game=$1
+how=$2
+shots=${3:-$work/shots}
+mkdir -p "$shots"
+export SDL_AUDIODRIVER=dummy
+
+case $how in
+return) start_key=Return quit_key=KP_Enter box_keys=(Return space) ;;
+enter) start_key=KP_Enter quit_key=Return box_keys=(Escape KP_Enter) ;;
+*) fail "unknown way to play: $how" ;;
+esac
+
+# Layout places in the client area: the push buttons' rectangle and each option's circle.
+button_x=376 button_y=504 button_w=73 button_h=25
+circle_x() { echo $((client_x + 687)); }
+circle_y() { echo $((client_y + 96 + 40 * ($1 - 1))); }
+
+# The frame round the push buttons' place: two dark pixels on each side, field outside.
+expect_button_frame() { # shot what
+    local mid_y=$((client_y + button_y + button_h / 2)) left=$((client_x + button_x))
+    local right=$((left + button_w - 1))
+    expect_pixel "$1" "$left" "$mid_y" 0,0,0 "$2: frame on the left"
+    expect_pixel "$1" $((left + 1)) "$mid_y" 0,0,0 "$2: frame two pixels deep"
+    expect_pixel "$1" "$right" "$mid_y" 0,0,0 "$2: frame on the right"
+    expect_pixel "$1" $((left - 1)) "$mid_y" 0,255,0 "$2: field outside the frame"
+}
+
+# Exactly runner $2 is shown chosen in screenshot $1.
+expect_chosen() {
+    local n got
+    for n in 1 2 3 4 5 6 7 8 9; do
+        got=$(pixel "$1" "$(circle_x)" "$(circle_y "$n")")
+        if ((n == $2)); then
+            [[ $got != 255,255,255 ]] || fail "$3: option $n is not chosen"
+        else
+            [[ $got == 255,255,255 ]] || fail "$3: option $n is chosen too ($got)"
+        fi
+    done
+    echo "ok: $3"
+}
+
+start_xvfb
+start_wm
+start_game "$game"
+wait_active "$game_window" 10
+client_origin
+sleep 0.3
+
+launch=$(shoot "keyboard-$how-launch")
+expect_button_frame "$launch" "Start holds the focus at launch"
+
+# Tab enters the option buttons (one stop for the group), Space chooses the focused one, the
+# arrows move the choice; Shift+Tab goes back to Start.
+press Tab space Down Down
+chosen=$(shoot "keyboard-$how-chosen")
+expect_chosen "$chosen" 3 "Tab, Space and two Down arrows choose runner 3"
+press shift+Tab
+expect_button_frame "$(shoot "keyboard-$how-back")" "Shift+Tab brings the focus back to Start"
+
+press "$start_key"
+started=$(now)
+fanfare=$(shoot "keyboard-$how-fanfare")
+expect_pixel "$fanfare" $((client_x + button_x + 36)) $((client_y + button_y + 12)) 0,255,0 \
+    "$start_key pressed Start"
+
+# Start is gone and the focus went on to the chosen option: the choice still counts.
+press Up
+expect_chosen "$(shoot "keyboard-$how-changed")" 2 "Up during the fanfare chooses runner 2"
+
+for key in "${box_keys[@]}"; do
+    box=$(wait_box 40)
+    wait_active "$box" 5
+    sleep 0.2
+    shoot "keyboard-$how-box-$key" >/dev/null
+    press "$key"
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | grep -qx "$box" || break
+        sleep 0.05
+    done
+    xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | grep -qx "$box" &&
+        fail "$key did not answer the message"
+    echo "ok: $key answers the message"
+done
+finished=$(now)
+awk -v s="$started" -v f="$finished" 'BEGIN { exit !(f - s > 9) }' || fail "the race ended before the gate opened"
+
+wait_active "$game_window" 5
+sleep 0.3
+press Tab
+expect_button_frame "$(shoot "keyboard-$how-quit")" "Tab from the window reaches Quit"
+press "$quit_key"
+wait_exit 5
+[[ $exit_status == 0 ]] || fail "Quit ended the program with status $exit_status"
+echo "ok: $quit_key pressed Quit"
