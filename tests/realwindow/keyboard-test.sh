@@ -4,15 +4,22 @@
 # pressed by Return or keypad Enter, a change of choice during the fanfare, the two messages
 # answered by their own keys, Tab to Quit and Quit pressed. No mouse event is sent.
 #
-#   keyboard-test.sh <horserace binary> <return|enter> [folder for the screenshots]
+#   keyboard-test.sh <horserace binary> <return|enter> [folder for the screenshots] [listen]
 # "return" presses Start with Return, answers the messages with Return and Space, and Quit
 # with keypad Enter; "enter" the other way round, with Escape for the first message.
+# "listen" has a screen reader's listener hear the race through AT-SPI (atspi-listen.py), on
+# a private D-Bus session, and checks what it was told.
+if [[ ${4:-} == listen && -z ${HORSERACE_PRIVATE_BUS:-} ]]; then
+    HORSERACE_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/wm.sh"
+[[ ${4:-} == listen ]] && source "$(dirname "$0")/atspi.sh"
 
 game=$1
 how=$2
 shots=${3:-$work/shots}
+listen=${4:-}
 mkdir -p "$shots"
 export SDL_AUDIODRIVER=dummy
 
@@ -22,10 +29,8 @@ enter) start_key=KP_Enter quit_key=Return box_keys=(Escape KP_Enter) ;;
 *) fail "unknown way to play: $how" ;;
 esac
 
-# Layout places in the client area: the push buttons' rectangle and each option's circle.
+# Layout place of the push buttons in the client area.
 button_x=376 button_y=504 button_w=73 button_h=25
-circle_x() { echo $((client_x + 687)); }
-circle_y() { echo $((client_y + 96 + 40 * ($1 - 1))); }
 
 # The frame round the push buttons' place: two dark pixels on each side, field outside.
 expect_button_frame() { # shot what
@@ -37,23 +42,19 @@ expect_button_frame() { # shot what
     expect_pixel "$1" $((left - 1)) "$mid_y" 0,255,0 "$2: field outside the frame"
 }
 
-# Exactly runner $2 is shown chosen in screenshot $1.
-expect_chosen() {
-    local n got
-    for n in 1 2 3 4 5 6 7 8 9; do
-        got=$(pixel "$1" "$(circle_x)" "$(circle_y "$n")")
-        if ((n == $2)); then
-            [[ $got != 255,255,255 ]] || fail "$3: option $n is not chosen"
-        else
-            [[ $got == 255,255,255 ]] || fail "$3: option $n is chosen too ($got)"
-        fi
-    done
-    echo "ok: $3"
-}
-
 start_xvfb
 start_wm
+[[ -n $listen ]] && start_atspi_bus
 start_game "$game"
+if [[ -n $listen ]]; then
+    /usr/bin/python3 "$(dirname "$0")/atspi-listen.py" >"$work/heard.log" 2>&1 &
+    listener_pid=$!
+    for _ in $(seq 200); do
+        grep -q '^ready' "$work/heard.log" && break
+        kill -0 "$listener_pid" 2>/dev/null || fail "the listener stopped: $(cat "$work/heard.log")"
+        sleep 0.05
+    done
+fi
 wait_active "$game_window" 10
 client_origin
 sleep 0.3
@@ -104,3 +105,21 @@ press "$quit_key"
 wait_exit 5
 [[ $exit_status == 0 ]] || fail "Quit ended the program with status $exit_status"
 echo "ok: $quit_key pressed Quit"
+
+if [[ -n $listen ]]; then
+    wait "$listener_pid" || fail "the listener failed: $(cat "$work/heard.log")"
+    echo "heard:"
+    sed 's/^/    /' "$work/heard.log"
+    expect_heard() {
+        grep -qF -- "$1" "$work/heard.log" || fail "the reader never heard: $1"
+    }
+    expect_heard "checked: radio button '３番'"
+    expect_heard "announced: スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。"
+    expect_heard "checked: radio button '２番'"
+    expect_heard "announced: ゲートが開きました。"
+    expect_heard "focus: frame '競馬予想'"
+    expect_heard "message: 一着は"
+    expect_heard "announced: レースが終わりました。"
+    expect_heard "focus: push button '終了'"
+    echo "ok: the reader heard the choice, Start, the gate, the messages, the end and Quit"
+fi

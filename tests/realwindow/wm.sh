@@ -26,7 +26,9 @@ wait_active() {
         [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
         sleep 0.05
     done
-    fail "window $1 did not get the keyboard within $2 s"
+    local active
+    active=$(xdotool getactivewindow 2>/dev/null) || active=none
+    fail "window $1 did not get the keyboard within $2 s; $active has it ($(xdotool getwindowname "$active" 2>/dev/null || true))"
 }
 
 # Presses keys, one at a time, as a player would.
