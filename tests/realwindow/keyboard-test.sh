@@ -110,16 +110,24 @@ if [[ -n $listen ]]; then
     wait "$listener_pid" || fail "the listener failed: $(cat "$work/heard.log")"
     echo "heard:"
     sed 's/^/    /' "$work/heard.log"
-    expect_heard() {
-        grep -qF -- "$1" "$work/heard.log" || fail "the reader never heard: $1"
-    }
-    expect_heard "checked: radio button '３番'"
-    expect_heard "announced: スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。"
-    expect_heard "checked: radio button '２番'"
-    expect_heard "announced: ゲートが開きました。"
-    expect_heard "focus: frame '競馬予想'"
-    expect_heard "message: 一着は"
-    expect_heard "announced: レースが終わりました。"
-    expect_heard "focus: push button '終了'"
+    # Each of these, in this order; other things may be told between them.
+    heard=(
+        "checked: radio button '３番'"
+        "focus: push button 'スタート'"
+        "announced: スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。"
+        "focus: radio button '３番'"
+        "checked: radio button '２番'"
+        "announced: ゲートが開きました。"
+        "focus: frame '競馬予想'"
+        "message: 一着は"
+        "message: 予想"
+        "announced: レースが終わりました。"
+        "focus: push button '終了'"
+    )
+    next=0
+    while IFS= read -r told && ((next < ${#heard[@]})); do
+        [[ $told == *"${heard[next]}"* ]] && next=$((next + 1))
+    done <"$work/heard.log"
+    ((next == ${#heard[@]})) || fail "the reader never heard, after the others: ${heard[next]}"
     echo "ok: the reader heard the choice, Start, the gate, the messages, the end and Quit"
 fi
