@@ -2,10 +2,8 @@
 // named window, the buttons' descriptions, the painted scene as children with their places,
 // the announcements of a race and where the focus goes when the options vanish.
 
-#include "app/Game.h"
 #include "screen/Descriptions.h"
-#include "support/Fakes.h"
-#include "support/QtSupport.h"
+#include "support/GameWindowFixture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -44,21 +42,15 @@ protected:
     }
 };
 
-class AccessibilityTest : public ::testing::Test {
+class AccessibilityTest : public GameWindowFixture {
 protected:
-    VirtualTime time;
-    screen::ClockSeededRandom random{[this] { return static_cast<std::uint64_t>(time.now().count()); }, 7};
-    RecordingPlayer cues;
-    int ended = 0;
-    app::Game game{{time, random, cues, [this] { ++ended; }}};
-    screen::Form1& window = game.window();
     QAccessibleInterface* form = nullptr;
 
     void SetUp() override
     {
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        GameWindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         form = QAccessible::queryAccessibleInterface(&window);
         ASSERT_NE(form, nullptr);
     }

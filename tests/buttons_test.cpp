@@ -2,10 +2,8 @@
 // Return and keypad Enter press the focused push button, and the focus frame shows from
 // launch with enough contrast against the field.
 
-#include "app/Game.h"
 #include "screen/qt/ButtonStyle.h"
-#include "support/Fakes.h"
-#include "support/QtSupport.h"
+#include "support/GameWindowFixture.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -29,23 +27,15 @@ std::string name(const QColor& c)
     return c.name().toStdString();
 }
 
-class ButtonsTest : public ::testing::Test {
+class ButtonsTest : public GameWindowFixture {
 protected:
-    VirtualTime time;
-    screen::ClockSeededRandom random{[this] { return static_cast<std::uint64_t>(time.now().count()); }, 7};
-    RecordingPlayer cues;
-    int ended = 0;
-    app::Game game{{time, random, cues, [this] { ++ended; }}};
-    screen::Form1& window = game.window();
     std::vector<int> clicks;
 
     void SetUp() override
     {
         QObject::connect(&window, &screen::Form1::optionClicked, &window,
                          [this](int runner) { clicks.push_back(runner); });
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        GameWindowFixture::SetUp();
     }
 
     QColor pixel(int x, int y) const { return window.grab().toImage().pixelColor(x, y); }

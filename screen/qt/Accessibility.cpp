@@ -17,16 +17,12 @@ namespace screen {
 
 namespace {
 
-// One thing of the painted scene, made of one or more layout elements (the gate is eleven
-// bars). It is no widget, so it has no QObject; the window's interface owns its id.
-class SceneItem final : public QAccessibleInterface {
+// A child of the game window that is no widget, so has no QObject and no children of its
+// own; the window's interface owns its id.
+class LeafItem : public QAccessibleInterface {
 public:
-    SceneItem(Form1* form, std::vector<std::size_t> elements, QAccessible::Role role, QString name, QString description)
+    explicit LeafItem(Form1* form)
         : m_form(form)
-        , m_elements(std::move(elements))
-        , m_role(role)
-        , m_name(std::move(name))
-        , m_description(std::move(description))
     {
     }
 
@@ -43,6 +39,24 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+protected:
+    QPointer<Form1> m_form;
+};
+
+// One thing of the painted scene, made of one or more layout elements (the gate is eleven
+// bars).
+class SceneItem final : public LeafItem {
+public:
+    SceneItem(Form1* form, std::vector<std::size_t> elements, QAccessible::Role role, QString name, QString description)
+        : LeafItem(form)
+        , m_elements(std::move(elements))
+        , m_role(role)
+        , m_name(std::move(name))
+        , m_description(std::move(description))
+    {
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -55,7 +69,6 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override
     {
@@ -89,7 +102,6 @@ private:
         return false;
     }
 
-    QPointer<Form1> m_form;
     std::vector<std::size_t> m_elements;
     QAccessible::Role m_role;
     QString m_name;
@@ -97,26 +109,9 @@ private:
 };
 
 // The newest announcement, as a notification that shows each time it is told.
-class NotificationItem final : public QAccessibleInterface {
+class NotificationItem final : public LeafItem {
 public:
-    explicit NotificationItem(Form1* form)
-        : m_form(form)
-    {
-    }
-
-    bool isValid() const override { return !m_form.isNull(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_form ? m_form->windowHandle() : nullptr; }
-    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation) const override
-    {
-        return {};
-    }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_form.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    using LeafItem::LeafItem;
 
     QString text(QAccessible::Text t) const override
     {
@@ -131,7 +126,6 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override { return {}; }
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override
@@ -140,9 +134,6 @@ public:
         s.invisible = !m_form || m_form->announcer().text().isEmpty();
         return s;
     }
-
-private:
-    QPointer<Form1> m_form;
 };
 
 // The game window: a named frame whose children are its buttons, then the painted scene in
