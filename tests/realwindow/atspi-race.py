@@ -283,34 +283,59 @@ def box_button(box):
     fail("the message has no button")
 
 
-print("finish:")
-verdicts = []
-for step in ("winner", "verdict"):
-    mark = time.monotonic()
-    box = wait_for(message_box, 30, f"the {step} message")
+def answer(box):
     text = box_text(box)
     ok_button = box_button(box)
     say(f"message ({box.getRoleName()}): {text!r}, button {ok_button.name!r}")
-    verdicts.append(text)
     press(ok_button)
-    wait_for(lambda: message_box() is None or message_box() != box, 5, f"the {step} message closing")
+    wait_for(lambda: message_box() is None or message_box() != box, 5, f"the message {text!r} closing")
+    return text
+
+
+def next_box(seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        pump(0.05)
+        box = message_box()
+        if box is not None:
+            return box
+    return None
+
+
+# The winner's message and the verdict, and a pair more for each further runner in a dead
+# heat, which opens at once after the pair before.
+print("finish:")
+finish_mark = time.monotonic()
+winners = []
+box = next_box(30)
+if box is None:
+    fail("no message within 30 s of the gate")
+while box is not None:
+    mark = time.monotonic()
+    winner_text = answer(box)
+    verdict_box = wait_for(message_box, 5, "the verdict after the winner's message")
+    verdict = answer(verdict_box)
     pump(0.2)
     report_since(mark)
-if not verdicts[0].startswith("一着は") or verdicts[1] not in ("予想的中！", "予想はずれ"):
-    fail(f"the messages said {verdicts}")
-winner = FULLWIDTH.index(verdicts[0][3])
-if (verdicts[1] == "予想的中！") != (winner == RUNNER):
-    fail(f"runner {winner} won, runner {RUNNER} was chosen, and the verdict is {verdicts[1]}")
-ok(f"runner {winner} won; the verdict {verdicts[1]} matches the choice of runner {RUNNER}")
+    if not winner_text.startswith("一着は") or verdict not in ("予想的中！", "予想はずれ"):
+        fail(f"the messages said {winner_text!r} and {verdict!r}")
+    winner = FULLWIDTH.index(winner_text[3])
+    if (verdict == "予想的中！") != (winner == RUNNER):
+        fail(f"runner {winner} won, runner {RUNNER} was chosen, and the verdict is {verdict}")
+    winners.append(winner)
+    ok(f"runner {winner} won; the verdict {verdict} matches the choice of runner {RUNNER}")
+    box = next_box(2)
+if len(winners) > 1:
+    ok(f"a dead heat of runners {winners}, each with its pair of messages")
 
-mark = time.monotonic()
 wait_for(lambda: "showing" in states(quit_button), 5, "Quit showing")
 pump(0.3)
-said = announcements_since(mark - 2)
+said = announcements_since(finish_mark)
 if END_NEWS not in said:
     fail(f"the end of the race announced {said}")
 ok(f"announced: {END_NEWS}")
 print("result:")
+wait_for(lambda: {"active", "focused"} <= states(frame), 5, "the window holding the keyboard at the result")
 expect_states(frame, "the window at the result", has=("active", "focused", "showing"))
 expect_states(quit_button, "Quit at the result", has=("showing", "focusable", "enabled"))
 expect_states(start, "Start at the result", lacks=("showing",))

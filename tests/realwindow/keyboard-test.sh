@@ -42,6 +42,22 @@ expect_button_frame() { # shot what
     expect_pixel "$1" $((left - 1)) "$mid_y" 0,255,0 "$2: field outside the frame"
 }
 
+# Whether window $1 is still on the screen.
+box_shown() {
+    [[ $(xwininfo -id "$1" 2>/dev/null | awk '/Map State/ { print $3 }') == IsViewable ]]
+}
+
+# Prints the id of the message box on the screen, waiting up to $1 seconds for one.
+next_box() {
+    local box
+    for _ in $(seq $(($1 * 10))); do
+        box=$(xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | head -n1) || true
+        [[ -n $box ]] && box_shown "$box" && echo "$box" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 start_xvfb
 start_wm
 [[ -n $listen ]] && start_atspi_bus
@@ -80,20 +96,32 @@ expect_pixel "$fanfare" $((client_x + button_x + 36)) $((client_y + button_y + 1
 press Up
 expect_chosen "$(shoot "keyboard-$how-changed")" 2 "Up during the fanfare chooses runner 2"
 
-for key in "${box_keys[@]}"; do
-    box=$(wait_box 40)
-    wait_active "$box" 5
+# Answers the message box $1 with key $2.
+answer_with() {
+    wait_active "$1" 5
     sleep 0.2
-    shoot "keyboard-$how-box-$key" >/dev/null
-    press "$key"
+    shoot "keyboard-$how-box-$2" >/dev/null
+    press "$2"
+    # Asked of the box itself: a search of every window can miss one that is still there.
     for _ in $(seq 50); do
-        xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | grep -qx "$box" || break
+        box_shown "$1" || break
         sleep 0.05
     done
-    xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | grep -qx "$box" &&
-        fail "$key did not answer the message"
-    echo "ok: $key answers the message"
+    box_shown "$1" && fail "$2 did not answer the message (window $1)"
+    echo "ok: $2 answers the message (window $1)"
+}
+
+# The winner's message and the verdict, and one pair more for each further runner in a dead
+# heat, which opens at once after the pair before.
+pairs=0
+while box=$(next_box $((pairs == 0 ? 40 : 3))); do
+    answer_with "$box" "${box_keys[0]}"
+    box=$(next_box 3) || fail "no verdict after the winner's message"
+    answer_with "$box" "${box_keys[1]}"
+    pairs=$((pairs + 1))
 done
+((pairs > 0)) || fail "no message within 40 s"
+((pairs == 1)) || echo "ok: a dead heat of $pairs runners, each with its pair of messages"
 finished=$(now)
 awk -v s="$started" -v f="$finished" 'BEGIN { exit !(f - s > 9) }' || fail "the race ended before the gate opened"
 

@@ -28,7 +28,9 @@ wait_active() {
     done
     local active
     active=$(xdotool getactivewindow 2>/dev/null) || active=none
-    fail "window $1 did not get the keyboard within $2 s; $active has it ($(xdotool getwindowname "$active" 2>/dev/null || true))"
+    local state
+    state=$(xwininfo -id "$active" 2>/dev/null | awk '/Map State/ { print $3 }') || true
+    fail "window $1 did not get the keyboard within $2 s; $active has it ($(xdotool getwindowname "$active" 2>/dev/null || true), ${state:-gone}); the X focus is on $(xdotool getwindowfocus 2>/dev/null || echo none)"
 }
 
 # Presses keys, one at a time, as a player would.
