@@ -2,11 +2,13 @@
 
 #include "app/Game.h"
 #include "screen/Random.h"
+#include "screen/qt/FontCheck.h"
 #include "screen/qt/ProgramFolder.h"
 #include "screen/qt/QtTimerDriver.h"
 #include "sound/ModulePlayer.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +96,10 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
         if (hooks.ready)
             hooks.ready(game);
     });
+
+    // The game runs on with boxes for captions, but says why.
+    if (const auto line = screen::missingFontLine(game.window().command(screen::Command::Start)->font()))
+        std::fprintf(stderr, "%s\n", line->c_str());
 
     screen::QtTimerDriver driver(game.clock(), time);
     driver.start();

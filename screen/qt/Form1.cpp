@@ -1,6 +1,7 @@
 #include "screen/qt/Form1.h"
 
 #include "RunnerPictures.h"
+#include "screen/qt/ButtonStyle.h"
 #include "screen/qt/QtText.h"
 
 #include <QCloseEvent>
@@ -192,6 +193,7 @@ Form1::Form1(SceneModel& scene, QWidget* parent)
                   | Qt::WindowCloseButtonHint)
     , m_scene(scene)
 {
+    installAccessibility();
     setWindowTitle(toQString(kWindowCaption));
     QPalette field = palette();
     field.setColor(QPalette::Window, toQColor(kFieldGreen));
@@ -217,6 +219,7 @@ Form1::Form1(SceneModel& scene, QWidget* parent)
     setWindowIcon(icon);
 
     createWidgets();
+    describeForAccessibility(*this);
     m_scene.setObserver([this](std::size_t element, const TwipRect& before) { elementChanged(element, before); });
 }
 
@@ -226,6 +229,9 @@ void Form1::createWidgets()
     for (Command command : {Command::Start, Command::Quit}) {
         const std::size_t element = commandElement(command);
         auto* push = new QPushButton(toQString(kLayout[element].caption), this);
+        // Return and keypad Enter press the focused button, as on the desktop the game was
+        // made for; outside a dialog Qt does this only for auto-default buttons.
+        push->setAutoDefault(true);
         connect(push, &QPushButton::clicked, this, [this, command] { emit commandClicked(command); });
         m_buttons[element] = push;
     }
@@ -247,6 +253,9 @@ void Form1::createWidgets()
         m_buttons[element] = radio;
     }
 
+    // Made after the buttons, so that it outlives them when the window's children go.
+    auto* buttonStyle = new ButtonStyle;
+    buttonStyle->setParent(this);
     std::vector<std::pair<int, QAbstractButton*>> tabOrder;
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
         QAbstractButton* button = m_buttons[i];
@@ -255,6 +264,7 @@ void Form1::createWidgets()
         const Element& e = kLayout[i];
         button->setObjectName(toQString(e.name));
         button->setFont(uiFont(e.font));
+        button->setStyle(buttonStyle);
         button->setGeometry(toPixels(m_scene.rect(i)));
         button->setVisible(m_scene.visible(i));
         tabOrder.emplace_back(e.tabIndex, button);
@@ -365,7 +375,12 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::elementChanged(std::size_t element, const TwipRect& before)
 {
+    m_announcer.elementChanged(element, m_scene.visible(element));
     if (QAbstractButton* button = m_buttons[element]) {
+        // The option buttons all go when the gate opens: the focus goes to the window, not
+        // from one vanishing option to the next and then nowhere.
+        if (!m_scene.visible(element) && button->hasFocus() && kLayout[element].kind == Kind::OptionButton)
+            setFocus(Qt::OtherFocusReason);
         button->setVisible(m_scene.visible(element));
         return;
     }

@@ -5,6 +5,7 @@
 // into signals. It computes nothing of the race.
 
 #include "screen/SceneModel.h"
+#include "screen/qt/Accessibility.h"
 
 #include <QFont>
 #include <QPixmap>
@@ -30,6 +31,8 @@ public:
 
     QPushButton* command(Command which) const;
     QRadioButton* option(int runner) const;
+    const SceneModel& scene() const { return m_scene; }
+    const Announcer& announcer() const { return m_announcer; }
 
     // Shows the window maximized. Without a window manager maximizing sets only the
     // state, so the window is given the screen's available area as well.
@@ -66,6 +69,7 @@ private:
     // The widget of each button element, by layout position; nullptr for painted elements.
     std::vector<QAbstractButton*> m_buttons;
     bool m_painted = false;
+    Announcer m_announcer{*this};
 };
 
 } // namespace screen

@@ -177,3 +177,22 @@ wait_exit() {
     wait "$game_pid" || exit_status=$?
     game_pid=
 }
+
+# Where an option's circle is on the screen: the client area's origin (client_x, client_y;
+# the screen's corner when no window manager frames the window) plus its place in the layout.
+circle_x() { echo $((${client_x:-0} + 687)); }
+circle_y() { echo $((${client_y:-0} + 96 + 40 * ($1 - 1))); }
+
+# Exactly runner $2 is shown chosen in screenshot $1.
+expect_chosen() { # shot runner what
+    local n got
+    for n in 1 2 3 4 5 6 7 8 9; do
+        got=$(pixel "$1" "$(circle_x)" "$(circle_y "$n")")
+        if ((n == $2)); then
+            [[ $got != 255,255,255 ]] || fail "$3: option $n is not chosen"
+        else
+            [[ $got == 255,255,255 ]] || fail "$3: option $n is chosen too ($got)"
+        fi
+    done
+    echo "ok: $3"
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+// What a screen reader is told about the game: the window, the buttons, the painted scene and
+// the moments of a race. The runners' looks follow the art recipe the pictures are painted
+// from (assets/pictures/art/recipe.txt); a test holds the two together.
+
+#include "screen/Layout.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace screen {
+
+enum class Coat { Bay, Grey, Chestnut, Brown, Black };
+enum class HeadGear { Bridle, Hood };
+
+struct RunnerLook {
+    Coat coat = Coat::Bay;
+    HeadGear gear = HeadGear::Bridle;
+    // Colour words, each followed by "の" in a description.
+    std::string_view gearColour;
+    // The hood's eye-hole trim; bridles have none.
+    std::string_view trimColour = {};
+};
+
+// By runner number - 1.
+constexpr std::array<RunnerLook, kRunnerCount> kRunnerLooks{{
+    {Coat::Bay, HeadGear::Bridle, "赤"},
+    {Coat::Grey, HeadGear::Bridle, "青"},
+    {Coat::Chestnut, HeadGear::Bridle, "白"},
+    {Coat::Black, HeadGear::Bridle, "橙色"},
+    {Coat::Brown, HeadGear::Hood, "桃色", "白"},
+    {Coat::Grey, HeadGear::Hood, "紫", "白"},
+    {Coat::Bay, HeadGear::Hood, "黄色", "黒"},
+    {Coat::Chestnut, HeadGear::Hood, "水色", "白"},
+    {Coat::Black, HeadGear::Hood, "白", "赤"},
+}};
+
+constexpr std::string_view coatName(Coat coat)
+{
+    switch (coat) {
+    case Coat::Bay:
+        return "鹿毛";
+    case Coat::Grey:
+        return "芦毛";
+    case Coat::Chestnut:
+        return "栗毛";
+    case Coat::Brown:
+        return "黒鹿毛";
+    case Coat::Black:
+        return "青毛";
+    }
+    return {};
+}
+
+constexpr std::string_view headGearName(HeadGear gear)
+{
+    return gear == HeadGear::Bridle ? "頭絡" : "メンコ";
+}
+
+// "１番の馬": the option button's caption names the runner.
+inline std::string runnerName(int runner)
+{
+    return std::string(kLayout[optionElement(runner)].caption) + "の馬";
+}
+
+// "１番、鹿毛、赤の頭絡。紺のゼッケンに黄色の番号。"
+inline std::string runnerDescription(int runner)
+{
+    const RunnerLook& look = kRunnerLooks[static_cast<std::size_t>(runner - 1)];
+    std::string text(kLayout[optionElement(runner)].caption);
+    text += "、";
+    text += coatName(look.coat);
+    text += "、";
+    text += look.gearColour;
+    text += "の";
+    text += headGearName(look.gear);
+    if (!look.trimColour.empty()) {
+        text += "（目の縁は";
+        text += look.trimColour;
+        text += "）";
+    }
+    text += "。紺のゼッケンに黄色の番号。";
+    return text;
+}
+
+constexpr std::string_view kGameDescription
+    = "９頭の競馬で一着の馬を予想するゲームです。１番から９番のどれかを選んで「スタート」を押すと、"
+      "ファンファーレの９秒後にゲートが開いてレースが始まり、一着の馬と予想の当たり外れが知らされます。";
+constexpr std::string_view kOptionDescription = "この番号の馬が一着になると予想します。";
+constexpr std::string_view kStartDescription = "予想を決めてレースを始めます。";
+constexpr std::string_view kQuitDescription = "ゲームを終わります。";
+
+constexpr std::string_view kGateName = "ゲート";
+constexpr std::string_view kGateDescription = "９頭が入った発馬機。スタートの９秒後に開きます。";
+constexpr std::string_view kFinishLineName = "決勝線";
+constexpr std::string_view kFinishLineDescription = "GOAL の下の赤い線。鼻先が最初にここを越えた馬が一着です。";
+constexpr std::string_view kGoalDescription = "ゴールの看板。";
+constexpr std::string_view kStretchMarkerDescription = "ゴール前の標識。ここを過ぎた馬は速さが変わります。";
+
+// The moments of a race that nothing else tells without sound.
+constexpr std::string_view kAnnounceStart
+    = "スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。それまで予想を変えられます。";
+constexpr std::string_view kAnnounceGateOpen = "ゲートが開きました。レースが始まりました。";
+constexpr std::string_view kAnnounceFinished = "レースが終わりました。「終了」でゲームを閉じます。";
+constexpr std::string_view kAnnouncementName = "実況";
+
+} // namespace screen

@@ -1,0 +1,68 @@
+"""Listens to what the game tells a screen reader until the game has gone.
+
+Prints "ready" once its listeners are registered, then one line per announcement, focus
+move, check and message, with the time since it started.
+
+    atspi-listen.py
+"""
+
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+t0 = time.monotonic()
+
+
+def line(text):
+    print(f"{time.monotonic() - t0:6.2f} s  {text}", flush=True)
+
+
+def on_event(event):
+    try:
+        role, name = event.source.getRoleName(), event.source.name
+    except Exception:
+        return
+    kind = event.type
+    if kind.startswith("object:state-changed:showing") and event.detail1 == 1:
+        if role == "notification":
+            line(f"announced: {name}")
+        elif role == "alert":
+            texts = [c.name for c in event.source if c is not None and c.getRoleName() == "label" and c.name]
+            line(f"message: {' '.join(texts)}")
+    elif kind.startswith("object:state-changed:focused") and event.detail1 == 1:
+        line(f"focus: {role} {name!r}")
+    elif kind.startswith("object:state-changed:checked") and event.detail1 == 1:
+        line(f"checked: {role} {name!r}")
+
+
+def game_running():
+    return any(app is not None and app.name == "horserace" for app in pyatspi.Registry.getDesktop(0))
+
+
+end = time.monotonic() + 20
+while not game_running():
+    if time.monotonic() > end:
+        sys.exit("the game never appeared in the accessibility tree")
+    time.sleep(0.1)
+pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing", "object:state-changed:focused",
+                                       "object:state-changed:checked")
+context = GLib.MainContext.default()
+settle = time.monotonic() + 1
+while time.monotonic() < settle:
+    context.iteration(False) or time.sleep(0.01)
+print("ready", flush=True)
+
+end = time.monotonic() + 120
+last_check = 0
+while time.monotonic() < end:
+    while context.pending():
+        context.iteration(False)
+    if time.monotonic() - last_check > 0.5:
+        last_check = time.monotonic()
+        if not game_running():
+            line("the game has gone")
+            sys.exit(0)
+    time.sleep(0.01)
+sys.exit("the game was still running after 120 s")

@@ -1,0 +1,351 @@
+"""A whole race with only the accessibility tree as eyes and hands.
+
+Reads the running game through AT-SPI: the named window, its buttons and the painted scene,
+with their roles, descriptions, states and places at launch; chooses a runner and presses
+Start through the buttons' actions; follows the announcements, the focus and the runners'
+places during the race; reads and answers both messages; presses Quit. Prints what a screen
+reader was told at each step, and exits non-zero at the first thing that is not as it should
+be.
+
+    atspi-race.py <runner to choose>
+"""
+
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+RUNNER = int(sys.argv[1])
+FULLWIDTH = "０１２３４５６７８９"
+START_NEWS = "スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。それまで予想を変えられます。"
+GATE_NEWS = "ゲートが開きました。レースが始まりました。"
+END_NEWS = "レースが終わりました。「終了」でゲームを閉じます。"
+
+events = []
+t0 = time.monotonic()
+
+
+def fail(why):
+    print(f"FAIL: {why}", file=sys.stderr)
+    sys.exit(1)
+
+
+def ok(what):
+    print(f"ok: {what}")
+
+
+def say(what):
+    print(f"  {time.monotonic() - t0:6.2f} s  {what}")
+
+
+def pump(seconds):
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.01)
+
+
+def wait_for(predicate, seconds, what):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        pump(0.05)
+        found = predicate()
+        if found:
+            return found
+    fail(f"{what} within {seconds} s")
+
+
+def states(acc):
+    return {pyatspi.stateToString(s) for s in acc.getState().getStates()}
+
+
+def extents(acc):
+    e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (e.x, e.y, e.width, e.height)
+
+
+def children(acc):
+    return [c for c in acc if c is not None]
+
+
+def find_game():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "horserace":
+            for window in children(app):
+                if window.getRoleName() == "frame":
+                    return window
+    return None
+
+
+def child(frame, role, name):
+    for c in children(frame):
+        if c.getRoleName() == role and c.name == name:
+            return c
+    fail(f"no {role} named {name!r} in the window")
+
+
+def press(acc):
+    action = acc.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    for wanted in ("Press", "press", "Toggle", "toggle"):
+        if wanted in names:
+            action.doAction(names.index(wanted))
+            return
+    fail(f"{acc.name!r} has no press action, only {names}")
+
+
+def on_event(event):
+    try:
+        source = event.source
+        role, name = source.getRoleName(), source.name
+    except Exception:
+        role, name = "?", "?"
+    events.append((time.monotonic(), event.type, event.detail1, role, name))
+
+
+def told_since(mark, kind=None):
+    return [e for e in events if e[0] >= mark and (kind is None or e[1].startswith(kind))]
+
+
+def announcements_since(mark):
+    return [e[4] for e in told_since(mark, "object:state-changed:showing")
+            if e[3] == "notification" and e[2] == 1]
+
+
+def report_since(mark):
+    last = None
+    for when, kind, detail, role, name in told_since(mark):
+        if kind.startswith("object:state-changed:showing") and role == "notification":
+            told = f"announced: {name}"
+        elif kind.startswith("object:state-changed:focused") and detail == 1:
+            told = f"focus: {role} {name!r}"
+        elif kind.startswith("object:state-changed:checked") and detail == 1:
+            told = f"checked: {role} {name!r}"
+        elif kind.startswith("window:activate"):
+            told = f"window active: {name!r}"
+        else:
+            continue
+        # The bridge tells some things twice over; a reader says them once.
+        if told != last:
+            say(told)
+        last = told
+
+
+def expect_states(acc, what, has=(), lacks=()):
+    got = states(acc)
+    missing = [s for s in has if s not in got]
+    extra = [s for s in lacks if s in got]
+    if missing or extra:
+        fail(f"{what}: states {sorted(got)}, wanting {list(has)} and none of {list(lacks)}")
+
+
+frame = wait_for(find_game, 20, "the game's window in the accessibility tree")
+
+# Launch.
+print("launch:")
+if frame.name != "競馬予想":
+    fail(f"the window is named {frame.name!r}")
+if "競馬" not in frame.description or "予想" not in frame.description:
+    fail(f"the window's description says {frame.description!r}")
+ok(f"window: frame {frame.name!r}, {frame.description!r}")
+fx, fy, _, _ = extents(frame)
+start = child(frame, "push button", "スタート")
+quit_button = child(frame, "push button", "終了")
+wait_for(lambda: "focused" in states(start), 10, "Start holding the focus at launch")
+if "showing" not in states(start) or "showing" in states(quit_button):
+    fail("Start should show and Quit should not")
+ok(f"Start: focused and showing, {start.description!r}; Quit not showing")
+for n in range(1, 10):
+    option = child(frame, "radio button", f"{FULLWIDTH[n]}番")
+    if "checked" in states(option) or "showing" not in states(option):
+        fail(f"option {n} at launch: {states(option)}")
+    if "一着" not in option.description:
+        fail(f"option {n} says {option.description!r}")
+    if extents(option) != (fx + 680, fy + 80 + 40 * (n - 1), 49, 33):
+        fail(f"option {n} covers {extents(option)}")
+    runner = child(frame, "image", f"{FULLWIDTH[n]}番の馬")
+    if not runner.description.startswith(f"{FULLWIDTH[n]}番、") or "毛" not in runner.description:
+        fail(f"runner {n} is described as {runner.description!r}")
+    if extents(runner) != (fx + 744, fy + 80 + 40 * (n - 1), 50, 39):
+        fail(f"runner {n} is placed at {extents(runner)}")
+    print(f"    image {runner.name}: {runner.description} at {extents(runner)}")
+ok("nine option buttons, unchecked, with what choosing means, on their whole places")
+ok("nine runners as images with number, coat and head gear, at their pictures' places")
+gate = child(frame, "image", "ゲート")
+for name, role in (("決勝線", "image"), ("GOAL", "label"), ("２", "label")):
+    c = child(frame, role, name)
+    print(f"    {role} {name}: {c.description} at {extents(c)}")
+notification = [c for c in children(frame) if c.getRoleName() == "notification"]
+if len(notification) != 1 or "showing" in states(notification[0]):
+    fail("there should be one notification, silent at launch")
+ok("gate, finish line, GOAL and ２ are there; the notification is silent")
+
+pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing", "object:state-changed:focused",
+                                       "object:state-changed:checked", "window:activate",
+                                       "object:property-change:accessible-name")
+# The game learns of the new listener through the registry before it sends anything.
+pump(1.0)
+
+print(f"choose runner {RUNNER}:")
+mark = time.monotonic()
+option = child(frame, "radio button", f"{FULLWIDTH[RUNNER]}番")
+press(option)
+wait_for(lambda: "checked" in states(option), 5, f"option {RUNNER} checked by its action")
+pump(0.3)
+report_since(mark)
+ok(f"option {RUNNER} is checked")
+
+print("Start:")
+mark = started = time.monotonic()
+press(start)
+said = wait_for(lambda: announcements_since(mark), 5, "the Start announcement")
+if said != [START_NEWS]:
+    fail(f"Start announced {said}")
+wait_for(lambda: "showing" not in states(start), 5, "Start going")
+pump(0.3)
+report_since(mark)
+ok("Start announced the fanfare and the nine-second wait, and went")
+# During the fanfare the choice can still change: the options stay, the gate is shut.
+focused = [o for o in (child(frame, "radio button", f"{FULLWIDTH[n]}番") for n in range(1, 10))
+           if "focused" in states(o)]
+if len(focused) != 1:
+    fail(f"after Start {len(focused)} options hold the focus")
+for n in range(1, 10):
+    expect_states(child(frame, "radio button", f"{FULLWIDTH[n]}番"), f"option {n} in the fanfare",
+                  has=("showing", "enabled"))
+expect_states(option, f"option {RUNNER} in the fanfare", has=("checked",))
+expect_states(gate, "the gate in the fanfare", has=("showing",))
+expect_states(quit_button, "Quit in the fanfare", lacks=("showing",))
+ok(f"fanfare: Start gone, the focus on the visible option {focused[0].name}, the options and the gate showing")
+
+print("gate:")
+mark = time.monotonic()
+said = wait_for(lambda: announcements_since(mark), 15, "the gate announcement")
+if said != [GATE_NEWS]:
+    fail(f"the gate announced {said}")
+gate_after = time.monotonic() - started
+if gate_after < 8.5:
+    fail(f"the gate opened {gate_after:.1f} s after Start")
+wait_for(lambda: "focused" in states(frame), 5, "the window taking the focus")
+pump(0.3)
+report_since(mark)
+if "showing" in states(gate):
+    fail("the gate still shows")
+for n in range(1, 10):
+    if "showing" in states(child(frame, "radio button", f"{FULLWIDTH[n]}番")):
+        fail(f"option {n} still shows")
+focus_moves = [e for e in told_since(mark, "object:state-changed:focused") if e[2] == 1]
+if [e[3] for e in focus_moves] != ["frame"]:
+    fail(f"the focus went {[(e[3], e[4]) for e in focus_moves]}")
+ok(f"the gate opened {gate_after:.1f} s after Start; gate and options hidden; the window took the focus")
+
+print("race:")
+before = [extents(child(frame, "image", f"{FULLWIDTH[n]}番の馬"))[0] for n in range(1, 10)]
+pump(1.0)
+after = [extents(child(frame, "image", f"{FULLWIDTH[n]}番の馬"))[0] for n in range(1, 10)]
+say("runners' x, from " + " ".join(map(str, before)) + " to " + " ".join(map(str, after)))
+if not all(a < b for a, b in zip(after, before)):
+    fail("the runners' places did not follow them")
+for n in range(1, 10):
+    expect_states(child(frame, "image", f"{FULLWIDTH[n]}番の馬"), f"runner {n} racing", has=("showing",))
+expect_states(frame, "the window racing", has=("focused", "active"))
+expect_states(start, "Start racing", lacks=("showing",))
+expect_states(quit_button, "Quit racing", lacks=("showing",))
+ok("the runners' places follow them across the track; no button shows")
+
+
+def message_box():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != "horserace":
+            continue
+        for window in children(app):
+            if window is not None and window.name == "競馬予想" and window.getRoleName() != "frame" \
+                    and "showing" in states(window):
+                return window
+    return None
+
+
+def box_text(box):
+    texts = [c.name for c in children(box) if c.getRoleName() == "label" and c.name]
+    return texts[0] if texts else ""
+
+
+def box_button(box):
+    for c in children(box):
+        if c.getRoleName() == "push button":
+            return c
+        for g in children(c):
+            if g.getRoleName() == "push button":
+                return g
+    fail("the message has no button")
+
+
+def answer(box):
+    text = box_text(box)
+    ok_button = box_button(box)
+    say(f"message ({box.getRoleName()}): {text!r}, button {ok_button.name!r}")
+    press(ok_button)
+    wait_for(lambda: message_box() is None or message_box() != box, 5, f"the message {text!r} closing")
+    return text
+
+
+def next_box(seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        pump(0.05)
+        box = message_box()
+        if box is not None:
+            return box
+    return None
+
+
+# The winner's message and the verdict, and a pair more for each further runner in a dead
+# heat, which opens at once after the pair before.
+print("finish:")
+finish_mark = time.monotonic()
+winners = []
+box = next_box(30)
+if box is None:
+    fail("no message within 30 s of the gate")
+while box is not None:
+    mark = time.monotonic()
+    winner_text = answer(box)
+    verdict_box = wait_for(message_box, 5, "the verdict after the winner's message")
+    verdict = answer(verdict_box)
+    pump(0.2)
+    report_since(mark)
+    if not winner_text.startswith("一着は") or verdict not in ("予想的中！", "予想はずれ"):
+        fail(f"the messages said {winner_text!r} and {verdict!r}")
+    winner = FULLWIDTH.index(winner_text[3])
+    if (verdict == "予想的中！") != (winner == RUNNER):
+        fail(f"runner {winner} won, runner {RUNNER} was chosen, and the verdict is {verdict}")
+    winners.append(winner)
+    ok(f"runner {winner} won; the verdict {verdict} matches the choice of runner {RUNNER}")
+    box = next_box(2)
+if len(winners) > 1:
+    ok(f"a dead heat of runners {winners}, each with its pair of messages")
+
+wait_for(lambda: "showing" in states(quit_button), 5, "Quit showing")
+pump(0.3)
+said = announcements_since(finish_mark)
+if END_NEWS not in said:
+    fail(f"the end of the race announced {said}")
+ok(f"announced: {END_NEWS}")
+print("result:")
+wait_for(lambda: {"active", "focused"} <= states(frame), 5, "the window holding the keyboard at the result")
+expect_states(frame, "the window at the result", has=("active", "focused", "showing"))
+expect_states(quit_button, "Quit at the result", has=("showing", "focusable", "enabled"))
+expect_states(start, "Start at the result", lacks=("showing",))
+if notification[0].name != END_NEWS:
+    fail(f"the notification says {notification[0].name!r} at the result")
+print(f"    window: {sorted(states(frame))}")
+print(f"    Quit: {sorted(states(quit_button))}")
+print(f"    notification: {notification[0].name!r}")
+ok("the window holds the focus, Quit shows and can take it, the notification tells the end")
+
+print("Quit:")
+press(quit_button)
+ok("Quit pressed by its action")

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# A whole race played with the keyboard alone, under a real window manager: the focus frame
+# on Start from launch, Tab into the option buttons, Space and the arrows to choose, Start
+# pressed by Return or keypad Enter, a change of choice during the fanfare, the two messages
+# answered by their own keys, Tab to Quit and Quit pressed. No mouse event is sent.
+#
+#   keyboard-test.sh <horserace binary> <return|enter> [folder for the screenshots] [listen]
+# "return" presses Start with Return, answers the messages with Return and Space, and Quit
+# with keypad Enter; "enter" the other way round, with Escape for the first message.
+# "listen" has a screen reader's listener hear the race through AT-SPI (atspi-listen.py), on
+# a private D-Bus session, and checks what it was told.
+if [[ ${4:-} == listen && -z ${HORSERACE_PRIVATE_BUS:-} ]]; then
+    HORSERACE_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/wm.sh"
+[[ ${4:-} == listen ]] && source "$(dirname "$0")/atspi.sh"
+
+game=$1
+how=$2
+shots=${3:-$work/shots}
+listen=${4:-}
+mkdir -p "$shots"
+export SDL_AUDIODRIVER=dummy
+
+case $how in
+return) start_key=Return quit_key=KP_Enter box_keys=(Return space) ;;
+enter) start_key=KP_Enter quit_key=Return box_keys=(Escape KP_Enter) ;;
+*) fail "unknown way to play: $how" ;;
+esac
+
+# Layout place of the push buttons in the client area (Start and Quit share it).
+read -r button_x button_y button_w button_h < <(point --rect Command1)
+
+# The frame round the push buttons' place: two dark pixels on each side, field outside.
+expect_button_frame() { # shot what
+    local mid_y=$((client_y + button_y + button_h / 2)) left=$((client_x + button_x))
+    local right=$((left + button_w - 1))
+    expect_pixel "$1" "$left" "$mid_y" 0,0,0 "$2: frame on the left"
+    expect_pixel "$1" $((left + 1)) "$mid_y" 0,0,0 "$2: frame two pixels deep"
+    expect_pixel "$1" "$right" "$mid_y" 0,0,0 "$2: frame on the right"
+    expect_pixel "$1" $((left - 1)) "$mid_y" 0,255,0 "$2: field outside the frame"
+}
+
+# Whether window $1 is still on the screen.
+box_shown() {
+    [[ $(xwininfo -id "$1" 2>/dev/null | awk '/Map State/ { print $3 }') == IsViewable ]]
+}
+
+# Prints the id of the message box on the screen, waiting up to $1 seconds for one.
+next_box() {
+    local box
+    for _ in $(seq $(($1 * 10))); do
+        box=$(xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | head -n1) || true
+        [[ -n $box ]] && box_shown "$box" && echo "$box" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_xvfb
+start_wm
+[[ -n $listen ]] && start_atspi_bus
+start_game "$game"
+if [[ -n $listen ]]; then
+    /usr/bin/python3 "$(dirname "$0")/atspi-listen.py" >"$work/heard.log" 2>&1 &
+    listener_pid=$!
+    for _ in $(seq 200); do
+        grep -q '^ready' "$work/heard.log" && break
+        kill -0 "$listener_pid" 2>/dev/null || fail "the listener stopped: $(cat "$work/heard.log")"
+        sleep 0.05
+    done
+fi
+wait_active "$game_window" 10
+client_origin
+sleep 0.3
+
+launch=$(shoot "keyboard-$how-launch")
+expect_button_frame "$launch" "Start holds the focus at launch"
+
+# Tab enters the option buttons (one stop for the group), Space chooses the focused one, the
+# arrows move the choice; Shift+Tab goes back to Start.
+press Tab space Down Down
+chosen=$(shoot "keyboard-$how-chosen")
+expect_chosen "$chosen" 3 "Tab, Space and two Down arrows choose runner 3"
+press shift+Tab
+expect_button_frame "$(shoot "keyboard-$how-back")" "Shift+Tab brings the focus back to Start"
+
+press "$start_key"
+started=$(now)
+fanfare=$(shoot "keyboard-$how-fanfare")
+expect_pixel "$fanfare" $((client_x + button_x + button_w / 2)) $((client_y + button_y + button_h / 2)) 0,255,0 \
+    "$start_key pressed Start"
+
+# Start is gone and the focus went on to the chosen option: the choice still counts.
+press Up
+expect_chosen "$(shoot "keyboard-$how-changed")" 2 "Up during the fanfare chooses runner 2"
+
+# Answers the message box $1 with key $2.
+answer_with() {
+    wait_active "$1" 5
+    sleep 0.2
+    shoot "keyboard-$how-box-$2" >/dev/null
+    press "$2"
+    # Asked of the box itself: a search of every window can miss one that is still there.
+    for _ in $(seq 50); do
+        box_shown "$1" || break
+        sleep 0.05
+    done
+    box_shown "$1" && fail "$2 did not answer the message (window $1)"
+    echo "ok: $2 answers the message (window $1)"
+}
+
+# The winner's message and the verdict, and one pair more for each further runner in a dead
+# heat, which opens at once after the pair before.
+pairs=0
+while box=$(next_box $((pairs == 0 ? 40 : 3))); do
+    answer_with "$box" "${box_keys[0]}"
+    box=$(next_box 3) || fail "no verdict after the winner's message"
+    answer_with "$box" "${box_keys[1]}"
+    pairs=$((pairs + 1))
+done
+((pairs > 0)) || fail "no message within 40 s"
+((pairs == 1)) || echo "ok: a dead heat of $pairs runners, each with its pair of messages"
+finished=$(now)
+awk -v s="$started" -v f="$finished" 'BEGIN { exit !(f - s > 9) }' || fail "the race ended before the gate opened"
+
+wait_active "$game_window" 5
+sleep 0.3
+press Tab
+expect_button_frame "$(shoot "keyboard-$how-quit")" "Tab from the window reaches Quit"
+press "$quit_key"
+wait_exit 5
+[[ $exit_status == 0 ]] || fail "Quit ended the program with status $exit_status"
+echo "ok: $quit_key pressed Quit"
+
+if [[ -n $listen ]]; then
+    wait "$listener_pid" || fail "the listener failed: $(cat "$work/heard.log")"
+    echo "heard:"
+    sed 's/^/    /' "$work/heard.log"
+    # Each of these, in this order; other things may be told between them.
+    heard=(
+        "checked: radio button '３番'"
+        "focus: push button 'スタート'"
+        "announced: スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。"
+        "focus: radio button '３番'"
+        "checked: radio button '２番'"
+        "announced: ゲートが開きました。"
+        "focus: frame '競馬予想'"
+        "message: 一着は"
+        "message: 予想"
+        "announced: レースが終わりました。"
+        "focus: push button '終了'"
+    )
+    next=0
+    while IFS= read -r told && ((next < ${#heard[@]})); do
+        [[ $told == *"${heard[next]}"* ]] && next=$((next + 1))
+    done <"$work/heard.log"
+    ((next == ${#heard[@]})) || fail "the reader never heard, after the others: ${heard[next]}"
+    echo "ok: the reader heard the choice, Start, the gate, the messages, the end and Quit"
+fi

@@ -1,0 +1,52 @@
+# For the real-window tests that need a window manager: openbox on the test's own Xvfb, and
+# helpers for a player who has only the keyboard. Source it after lib.sh.
+
+wm_pid=
+
+stop_wm() {
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
+}
+trap 'stop_wm; cleanup' EXIT
+
+# Starts openbox and waits until it manages the screen.
+start_wm() {
+    mkdir -p "$work/wm"
+    XDG_CONFIG_HOME=$work/wm XDG_CACHE_HOME=$work/wm openbox --sm-disable >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.05
+    done
+    fail "openbox did not start"
+}
+
+# Waits up to $2 seconds until window $1 has the keyboard.
+wait_active() {
+    for _ in $(seq $(($2 * 20))); do
+        [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
+        sleep 0.05
+    done
+    local active
+    active=$(xdotool getactivewindow 2>/dev/null) || active=none
+    local state
+    state=$(xwininfo -id "$active" 2>/dev/null | awk '/Map State/ { print $3 }') || true
+    fail "window $1 did not get the keyboard within $2 s; $active has it ($(xdotool getwindowname "$active" 2>/dev/null || true), ${state:-gone}); the X focus is on $(xdotool getwindowfocus 2>/dev/null || echo none)"
+}
+
+# Presses keys, one at a time, as a player would.
+press() {
+    local key
+    for key in "$@"; do
+        xdotool key --delay 0 "$key"
+        sleep 0.15
+    done
+}
+
+# The game window's client area on the screen, below the window manager's title bar:
+# sets client_x and client_y.
+client_origin() {
+    local info
+    info=$(xwininfo -id "$game_window")
+    client_x=$(awk '/Absolute upper-left X/ { print $4 }' <<<"$info")
+    client_y=$(awk '/Absolute upper-left Y/ { print $4 }' <<<"$info")
+}

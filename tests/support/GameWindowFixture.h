@@ -1,0 +1,35 @@
+#pragma once
+
+// The whole game in its window on the offscreen platform, on virtual time, shown and
+// exposed before each test.
+
+#include "app/Game.h"
+#include "support/Fakes.h"
+#include "support/QtSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace testing_support {
+
+class GameWindowFixture : public ::testing::Test {
+protected:
+    VirtualTime time;
+    screen::ClockSeededRandom random{[this] { return static_cast<std::uint64_t>(time.now().count()); }, 7};
+    RecordingPlayer cues;
+    int ended = 0;
+    app::Game game{{time, random, cues, [this] { ++ended; }}};
+    screen::Form1& window = game.window();
+
+    void SetUp() override
+    {
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+} // namespace testing_support
