@@ -14,27 +14,31 @@ namespace screen {
 
 enum class Coat { Bay, Grey, Chestnut, Brown, Black };
 enum class HeadGear { Bridle, Hood };
+// The white on the face: none, a star on the forehead, a blaze down the face, a snip on the
+// muzzle.
+enum class FaceMark { None, Star, Blaze, Snip };
 
 struct RunnerLook {
     Coat coat = Coat::Bay;
     HeadGear gear = HeadGear::Bridle;
-    // Colour words, each followed by "の" in a description.
+    // A colour word, followed by "の" in a description.
     std::string_view gearColour;
-    // The hood's eye-hole trim; bridles have none.
-    std::string_view trimColour = {};
+    FaceMark face = FaceMark::None;
+    // Legs white from the fetlock down.
+    int whiteSocks = 0;
 };
 
 // By runner number - 1.
 constexpr std::array<RunnerLook, kRunnerCount> kRunnerLooks{{
-    {Coat::Bay, HeadGear::Bridle, "赤"},
+    {Coat::Bay, HeadGear::Bridle, "赤", FaceMark::Blaze},
     {Coat::Grey, HeadGear::Bridle, "青"},
-    {Coat::Chestnut, HeadGear::Bridle, "白"},
-    {Coat::Black, HeadGear::Bridle, "橙色"},
-    {Coat::Brown, HeadGear::Hood, "桃色", "白"},
-    {Coat::Grey, HeadGear::Hood, "紫", "白"},
-    {Coat::Bay, HeadGear::Hood, "黄色", "黒"},
-    {Coat::Chestnut, HeadGear::Hood, "水色", "白"},
-    {Coat::Black, HeadGear::Hood, "白", "赤"},
+    {Coat::Chestnut, HeadGear::Bridle, "白", FaceMark::Snip, 2},
+    {Coat::Black, HeadGear::Bridle, "橙色", FaceMark::Star},
+    {Coat::Brown, HeadGear::Hood, "桃色", FaceMark::Snip, 1},
+    {Coat::Grey, HeadGear::Hood, "紫"},
+    {Coat::Bay, HeadGear::Hood, "黄色", FaceMark::Snip, 1},
+    {Coat::Chestnut, HeadGear::Hood, "水色", FaceMark::Blaze},
+    {Coat::Black, HeadGear::Hood, "白", FaceMark::None, 2},
 }};
 
 constexpr std::string_view coatName(Coat coat)
@@ -59,28 +63,48 @@ constexpr std::string_view headGearName(HeadGear gear)
     return gear == HeadGear::Bridle ? "頭絡" : "メンコ";
 }
 
+constexpr std::string_view faceMarkName(FaceMark mark)
+{
+    switch (mark) {
+    case FaceMark::None:
+        return {};
+    case FaceMark::Star:
+        return "星";
+    case FaceMark::Blaze:
+        return "流星";
+    case FaceMark::Snip:
+        return "鼻白";
+    }
+    return {};
+}
+
 // "１番の馬": the option button's caption names the runner.
 inline std::string runnerName(int runner)
 {
     return std::string(kLayout[optionElement(runner)].caption) + "の馬";
 }
 
-// "１番、鹿毛、赤の頭絡。紺のゼッケンに黄色の番号。"
+// "３番、栗毛、鼻白、白い脚２本、白の頭絡。紺のゼッケンに黄色の番号。"
 inline std::string runnerDescription(int runner)
 {
+    constexpr std::string_view digits[] = {"０", "１", "２", "３", "４"};
     const RunnerLook& look = kRunnerLooks[static_cast<std::size_t>(runner - 1)];
     std::string text(kLayout[optionElement(runner)].caption);
     text += "、";
     text += coatName(look.coat);
     text += "、";
+    if (look.face != FaceMark::None) {
+        text += faceMarkName(look.face);
+        text += "、";
+    }
+    if (look.whiteSocks > 0) {
+        text += "白い脚";
+        text += digits[look.whiteSocks];
+        text += "本、";
+    }
     text += look.gearColour;
     text += "の";
     text += headGearName(look.gear);
-    if (!look.trimColour.empty()) {
-        text += "（目の縁は";
-        text += look.trimColour;
-        text += "）";
-    }
     text += "。紺のゼッケンに黄色の番号。";
     return text;
 }

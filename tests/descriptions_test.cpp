@@ -1,5 +1,6 @@
 // The runners' descriptions for a screen reader against the art recipe the pictures are
-// painted from: coat, head gear and its colours must be what a sighted player sees.
+// painted from: coat, white markings, head gear and its colour must be what a sighted player
+// sees.
 
 #include "screen/Descriptions.h"
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -18,6 +20,7 @@ using namespace screen;
 struct RecipeRunner {
     std::string coat;
     std::string gear;
+    std::vector<std::string> marks;
     std::map<char, std::string> colours;
 };
 
@@ -33,9 +36,11 @@ std::map<int, RecipeRunner> readRecipe()
         RecipeRunner r;
         if (!(words >> keyword) || keyword != "runner" || !(words >> n >> r.coat >> r.gear))
             continue;
-        for (std::string colour; words >> colour;) {
-            if (colour.size() == 8 && colour[1] == '=')
-                r.colours[colour[0]] = colour.substr(2);
+        for (std::string word; words >> word;) {
+            if (word.size() == 8 && word[1] == '=')
+                r.colours[word[0]] = word.substr(2);
+            else
+                r.marks.push_back(word);
         }
         runners[n] = r;
     }
@@ -84,24 +89,33 @@ TEST(DescriptionsTest, EveryRunnersLookIsTheOneItsPictureIsPaintedWith)
                                             {"chestnut", Coat::Chestnut},
                                             {"brown", Coat::Brown},
                                             {"black", Coat::Black}};
+    const std::map<std::string, FaceMark> faces{
+        {"star", FaceMark::Star}, {"blaze", FaceMark::Blaze}, {"snip", FaceMark::Snip}};
     for (int n = 1; n <= kRunnerCount; ++n) {
         const RecipeRunner& painted = recipe.at(n);
         const RunnerLook& told = kRunnerLooks[static_cast<std::size_t>(n - 1)];
         EXPECT_EQ(coats.at(painted.coat), told.coat) << "runner " << n;
         EXPECT_EQ(painted.gear == "hood" ? HeadGear::Hood : HeadGear::Bridle, told.gear) << "runner " << n;
         EXPECT_EQ(colourWord(painted.colours.at('G')), told.gearColour) << "runner " << n;
-        if (painted.gear == "hood")
-            EXPECT_EQ(colourWord(painted.colours.at('t')), told.trimColour) << "runner " << n;
-        else
-            EXPECT_TRUE(told.trimColour.empty()) << "runner " << n;
+        FaceMark face = FaceMark::None;
+        int socks = 0;
+        for (const std::string& mark : painted.marks) {
+            if (mark.ends_with("-sock"))
+                ++socks;
+            else
+                face = faces.at(mark);
+        }
+        EXPECT_EQ(face, told.face) << "runner " << n;
+        EXPECT_EQ(socks, told.whiteSocks) << "runner " << n;
     }
 }
 
 TEST(DescriptionsTest, ADescriptionGivesTheNumberCoatAndHeadGear)
 {
     EXPECT_EQ(runnerName(1), "１番の馬");
-    EXPECT_EQ(runnerDescription(1), "１番、鹿毛、赤の頭絡。紺のゼッケンに黄色の番号。");
-    EXPECT_EQ(runnerDescription(9), "９番、青毛、白のメンコ（目の縁は赤）。紺のゼッケンに黄色の番号。");
+    EXPECT_EQ(runnerDescription(1), "１番、鹿毛、流星、赤の頭絡。紺のゼッケンに黄色の番号。");
+    EXPECT_EQ(runnerDescription(2), "２番、芦毛、青の頭絡。紺のゼッケンに黄色の番号。");
+    EXPECT_EQ(runnerDescription(9), "９番、青毛、白い脚２本、白のメンコ。紺のゼッケンに黄色の番号。");
 }
 
 } // namespace
