@@ -6,6 +6,7 @@
 #include "sound/sdl/Mixer.h"
 #include "sound/sdl/SdlCuePlayer.h"
 #include "support/Fakes.h"
+#include "support/WavFile.h"
 
 #include <SDL_mixer.h>
 
@@ -37,29 +38,14 @@ void countBuffer(void*, Uint8*, int)
 std::string wavOf(std::chrono::milliseconds length)
 {
     const auto samples = static_cast<std::uint32_t>(44100 * length.count() / 1000);
-    std::string s = "RIFF";
-    auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto put16 = [&](std::uint16_t v) {
-        s += static_cast<char>(v & 0xFF);
-        s += static_cast<char>(v >> 8);
-    };
-    put32(36 + 2 * samples);
-    s += "WAVEfmt ";
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(44100);
-    put32(88200);
-    put16(2);
-    put16(16);
-    s += "data";
-    put32(2 * samples);
-    for (std::uint32_t i = 0; i < samples; ++i)
-        put16(i / 50 % 2 ? 1000 : static_cast<std::uint16_t>(-1000));
-    return s;
+    std::string data;
+    data.reserve(2 * samples);
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const auto sample = static_cast<std::uint16_t>(i / 50 % 2 ? 1000 : -1000);
+        data += static_cast<char>(sample & 0xFF);
+        data += static_cast<char>(sample >> 8);
+    }
+    return testing_support::monoWav(2 * samples, data);
 }
 
 // Calls meant for the main thread, kept until the test runs them on its own thread.

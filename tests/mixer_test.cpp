@@ -5,6 +5,7 @@
 #include "sound/sdl/Mixer.h"
 #include "sound/sdl/SdlCuePlayer.h"
 #include "support/Fakes.h"
+#include "support/WavFile.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -50,28 +51,7 @@ std::string randomBytes(std::size_t n)
 // A mono 16-bit WAV file of `present` bytes of silence whose header promises `promised`.
 std::string wav(std::uint32_t present, std::uint32_t promised)
 {
-    std::string s = "RIFF";
-    auto put32 = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    auto put16 = [&](std::uint16_t v) {
-        s += static_cast<char>(v & 0xFF);
-        s += static_cast<char>(v >> 8);
-    };
-    put32(36 + promised);
-    s += "WAVEfmt ";
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(44100);
-    put32(88200);
-    put16(2);
-    put16(16);
-    s += "data";
-    put32(promised);
-    s += std::string(present, '\0');
-    return s;
+    return testing_support::monoWav(promised, std::string(present, '\0'));
 }
 
 // Two seconds of sound: long enough to be still sounding when a test looks.

@@ -4,6 +4,7 @@
 #include "app/Game.h"
 #include "support/Announcements.h"
 #include "support/Fakes.h"
+#include "support/GameWindowFixture.h"
 #include "support/QtSupport.h"
 
 #include <QApplication>
@@ -61,25 +62,11 @@ const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 const QColor kGrey(192, 192, 192);
 
-class WidgetTest : public ::testing::Test {
+class WidgetTest : public GameWindowFixture {
 protected:
     explicit WidgetTest(std::uint64_t seed = 7)
-        : random([this] { return static_cast<std::uint64_t>(time.now().count()); }, seed)
+        : GameWindowFixture(seed)
     {
-    }
-
-    VirtualTime time;
-    screen::ClockSeededRandom random;
-    RecordingPlayer cues;
-    int ended = 0;
-    app::Game game{{time, random, cues, [this] { ++ended; }}};
-    screen::Form1& window = game.window();
-
-    void SetUp() override
-    {
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
     // What the window shows now: its backing store as the paint events so far left it,

@@ -58,9 +58,12 @@ wait_for() { # seconds what command...
 # screen, as "x y", for a window at the screen's top-left corner.
 point() { "${LAYOUT_POINT:?the layout_point helper}" "$@"; }
 
-start_xvfb() {
+# Starts an X server of the test's own, with a 1280x1024 screen unless given other Xvfb options.
+start_xvfb() { # [Xvfb options...]
     exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    local options=("$@")
+    ((${#options[@]})) || options=(-screen 0 1280x1024x24)
+    Xvfb -displayfd 3 "${options[@]}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 200); do
         [[ -s $work/display ]] && break

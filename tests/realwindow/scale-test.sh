@@ -36,15 +36,7 @@ esac
 # Xvfb keeps the resources xrdb sets only while a client holds it open, unless -noreset; the
 # screen is large enough for the whole scene at scale 3.
 start_desktop() {
-    exec 3>"$work/display"
-    Xvfb -displayfd 3 -noreset -screen 0 2400x1700x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 200); do
-        [[ -s $work/display ]] && break
-        sleep 0.05
-    done
-    [[ -s $work/display ]] || fail "Xvfb did not start"
-    export DISPLAY=:$(head -n1 "$work/display")
+    start_xvfb -noreset -screen 0 2400x1700x24
 }
 
 stop_game() {

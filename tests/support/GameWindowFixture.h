@@ -17,8 +17,14 @@ namespace testing_support {
 
 class GameWindowFixture : public ::testing::Test {
 protected:
+    // The random draws are seeded from the virtual clock and `seed`.
+    explicit GameWindowFixture(std::uint64_t seed = 7)
+        : random([this] { return static_cast<std::uint64_t>(time.now().count()); }, seed)
+    {
+    }
+
     VirtualTime time;
-    screen::ClockSeededRandom random{[this] { return static_cast<std::uint64_t>(time.now().count()); }, 7};
+    screen::ClockSeededRandom random;
     RecordingPlayer cues;
     int ended = 0;
     app::Game game{{time, random, cues, [this] { ++ended; }}};
