@@ -299,7 +299,11 @@ TEST_P(WholeRaceTest, AWholeRaceClickedThroughAnnouncesEachWinnerWithItsVerdictT
 }
 
 // With seed 7 one runner wins; with seed 4 two share the win.
-INSTANTIATE_TEST_SUITE_P(Seeds, WholeRaceTest, ::testing::Values(WholeRaceCase{7, 1}, WholeRaceCase{4, 2}));
+INSTANTIATE_TEST_SUITE_P(Seeds, WholeRaceTest, ::testing::Values(WholeRaceCase{7, 1}, WholeRaceCase{4, 2}),
+                         [](const ::testing::TestParamInfo<WholeRaceCase>& info) {
+                             return "Seed" + std::to_string(info.param.seed) + "With"
+                                 + std::to_string(info.param.winners) + "Winners";
+                         });
 
 TEST_F(WidgetTest, TheCloseBoxEndsTheProgramDuringTheFanfare)
 {
