@@ -2,6 +2,7 @@
 // Return and keypad Enter press the focused push button, and the focus frame shows from
 // launch with enough contrast against the field.
 
+#include "Contrast.h"
 #include "screen/qt/ButtonStyle.h"
 #include "support/GameWindowFixture.h"
 
@@ -127,11 +128,13 @@ INSTANTIATE_TEST_SUITE_P(ReturnEnterAndSpace, PushKeyTest, ::testing::ValuesIn(k
 
 TEST(ContrastTest, RatiosFollowTheRelativeLuminanceFormula)
 {
-    EXPECT_DOUBLE_EQ(screen::contrastRatio(Qt::black, Qt::white), 21.0);
-    EXPECT_DOUBLE_EQ(screen::contrastRatio(kField, kField), 1.0);
-    EXPECT_DOUBLE_EQ(screen::contrastRatio(Qt::white, Qt::black), screen::contrastRatio(Qt::black, Qt::white));
+    using pictures::contrastRatio;
+    EXPECT_DOUBLE_EQ(contrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255)), 21.0);
+    EXPECT_DOUBLE_EQ(contrastRatio(kField.rgb(), kField.rgb()), 1.0);
+    EXPECT_DOUBLE_EQ(contrastRatio(qRgb(255, 255, 255), qRgb(0, 0, 0)),
+                     contrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255)));
     // The field's green against the desktop's default highlight blue: too faint for a frame.
-    EXPECT_NEAR(screen::contrastRatio(kField, QColor(0x30, 0x8c, 0xc6)), 2.69, 0.01);
+    EXPECT_NEAR(contrastRatio(kField.rgb(), qRgb(0x30, 0x8c, 0xc6)), 2.69, 0.01);
 }
 
 // Each edge of the frame, two pixels deep, and the field just outside it.
@@ -147,7 +150,7 @@ void expectFrameAround(const QImage& shot, const QRect& place, const char* what)
     };
     for (const QPoint& p : inside) {
         const QColor c = shot.pixelColor(p);
-        EXPECT_GE(screen::contrastRatio(c, kField), 3.0)
+        EXPECT_GE(pictures::contrastRatio(c.rgb(), kField.rgb()), 3.0)
             << what << ": frame pixel " << p.x() << "," << p.y() << " is " << c.name().toStdString();
     }
     EXPECT_EQ(name(shot.pixelColor(place.left() - 1, middle.y())), name(kField)) << what << ": left of the frame";

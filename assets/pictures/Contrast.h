@@ -1,7 +1,8 @@
 #pragma once
 
-// How well a picture's silhouette stands out from the field: the WCAG contrast ratio between
-// each pixel on the silhouette's edge and the field colour around it.
+// The WCAG contrast ratio of two colours, 1 to 21, and with it how well a picture's silhouette
+// stands out from the field: the ratio between each pixel on the silhouette's edge and the
+// field colour around it. The focus frame's tests measure it too.
 
 #include "screen/Layout.h"
 

@@ -7,13 +7,9 @@
 // And an option button takes clicks on its whole place in the layout, as the form it comes
 // from does, not only on its circle and caption; a screen reader is given the same area.
 
-#include <QColor>
 #include <QProxyStyle>
 
 namespace screen {
-
-// The contrast ratio of two colours as accessibility guidelines define it, 1 to 21.
-double contrastRatio(const QColor& a, const QColor& b);
 
 class ButtonStyle final : public QProxyStyle {
     Q_OBJECT
