@@ -16,10 +16,9 @@ export NO_AT_BRIDGE=1
 # start_xvfb: the bus and its registry are given the test's display and runtime folder.
 start_atspi_bus() {
     dbus-update-activation-environment DISPLAY XDG_RUNTIME_DIR
-    for _ in $(seq 100); do
-        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-            >/dev/null 2>&1 && return 0
-        sleep 0.05
-    done
-    fail "the accessibility bus did not start"
+    wait_for 20 "the accessibility bus answering" atspi_bus_answers
+}
+
+atspi_bus_answers() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
 }

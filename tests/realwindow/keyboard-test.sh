@@ -42,9 +42,10 @@ expect_button_frame() { # shot what
     expect_pixel "$1" $((left - 1)) "$mid_y" 0,255,0 "$2: field outside the frame"
 }
 
-# Whether window $1 is still on the screen.
-box_shown() {
-    [[ $(xwininfo -id "$1" 2>/dev/null | awk '/Map State/ { print $3 }') == IsViewable ]]
+# Whether the screen reader's listener has subscribed to the game's events.
+listener_ready() {
+    kill -0 "$listener_pid" 2>/dev/null || fail "the listener stopped: $(cat "$work/heard.log")"
+    grep -q '^ready' "$work/heard.log"
 }
 
 # Prints the id of the message box on the screen, waiting up to $1 seconds for one.
@@ -65,11 +66,7 @@ start_game "$game"
 if [[ -n $listen ]]; then
     /usr/bin/python3 "$(dirname "$0")/atspi-listen.py" >"$work/heard.log" 2>&1 &
     listener_pid=$!
-    for _ in $(seq 200); do
-        grep -q '^ready' "$work/heard.log" && break
-        kill -0 "$listener_pid" 2>/dev/null || fail "the listener stopped: $(cat "$work/heard.log")"
-        sleep 0.05
-    done
+    wait_for 20 "the listener ready" listener_ready
 fi
 wait_active "$game_window" 10
 client_origin
@@ -102,12 +99,7 @@ answer_with() {
     sleep 0.2
     shoot "keyboard-$how-box-$2" >/dev/null
     press "$2"
-    # Asked of the box itself: a search of every window can miss one that is still there.
-    for _ in $(seq 50); do
-        box_shown "$1" || break
-        sleep 0.05
-    done
-    box_shown "$1" && fail "$2 did not answer the message (window $1)"
+    wait_for 2.5 "$2 answering the message (window $1)" box_gone "$1"
     echo "ok: $2 answers the message (window $1)"
 }
 

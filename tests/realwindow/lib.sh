@@ -65,11 +65,7 @@ start_xvfb() { # [Xvfb options...]
     ((${#options[@]})) || options=(-screen 0 1280x1024x24)
     Xvfb -displayfd 3 "${options[@]}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 200); do
-        [[ -s $work/display ]] && break
-        sleep 0.05
-    done
-    [[ -s $work/display ]] || fail "Xvfb did not start"
+    wait_for 10 "Xvfb starting" test -s "$work/display"
     export DISPLAY=:$(head -n1 "$work/display")
 }
 
@@ -154,15 +150,18 @@ wait_box() {
     fail "no message box within $1 s"
 }
 
+# Whether window $1 is mapped and can be seen. Asked of the window itself: a search of every
+# window can miss one that is still there.
+box_shown() {
+    [[ $(xwininfo -id "$1" 2>/dev/null | awk '/Map State/ { print $3 }') == IsViewable ]]
+}
+box_gone() { ! box_shown "$1"; }
+
 # Presses OK on the box and waits for it to go.
 answer_box() {
     local box=$1
     xdotool windowfocus --sync "$box" key Return
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | grep -qx "$box" || return 0
-        sleep 0.05
-    done
-    fail "the message box did not close"
+    wait_for 5 "the message box closing" box_gone "$box"
 }
 
 # Waits up to $1 seconds for the game to end and sets exit_status. Not in a subshell: only

@@ -8,16 +8,18 @@ stop_wm() {
 }
 trap 'stop_wm; cleanup' EXIT
 
-# Starts openbox and waits until it manages the screen.
+# Starts openbox and waits until it manages the screen; on a machine busy with the rest of
+# the suite that can take a few seconds.
 start_wm() {
     mkdir -p "$work/wm"
     XDG_CONFIG_HOME=$work/wm XDG_CACHE_HOME=$work/wm openbox --sm-disable >"$work/wm.log" 2>&1 &
     wm_pid=$!
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        sleep 0.05
-    done
-    fail "openbox did not start"
+    wait_for 20 "openbox managing the screen" wm_manages
+}
+
+wm_manages() {
+    kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended at start: $(cat "$work/wm.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # Waits up to $2 seconds until window $1 has the keyboard.
