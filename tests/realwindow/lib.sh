@@ -28,6 +28,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    [[ -s $work/xvfb.log ]] && sed 's/^/xvfb: /' "$work/xvfb.log" >&2
     [[ -s $work/game.log ]] && sed 's/^/game: /' "$work/game.log" >&2
     # A crash leaves a core in the game's folder, where the system writes cores there.
     local core
@@ -67,6 +68,13 @@ start_xvfb() { # [Xvfb options...]
     xvfb_pid=$!
     wait_for 10 "Xvfb starting" test -s "$work/display"
     export DISPLAY=:$(head -n1 "$work/display")
+    # Every later client, the window manager first, finds a server that answers.
+    wait_for 10 "the X server on $DISPLAY answering" xvfb_answers
+}
+
+xvfb_answers() {
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended at start"
+    xprop -root >/dev/null 2>&1
 }
 
 # Starts the game and waits for its window and its first frame (the field painted green);
