@@ -6,21 +6,24 @@ Game::Game(const GameParts& parts)
     : m_clock(parts.time)
     , m_window(m_scene)
     , m_shell(m_window, parts.endProgram)
-    , m_race({m_scene, m_clock, parts.random, m_shell, parts.cues})
+    , m_announcer(m_window.announcer())
+    , m_race({m_scene, m_clock, parts.random, m_shell, parts.cues, {&m_announcer}})
 {
-    using screen::Form1;
-    QObject::connect(&m_window, &Form1::optionClicked, &m_window, [this](int runner) { m_race.optionClick(runner); });
-    QObject::connect(&m_window, &Form1::commandClicked, &m_window, [this](screen::Command command) {
-        switch (command) {
-        case screen::Command::Start:
-            m_race.command1Click();
+    using screen::GameWindow;
+    QObject::connect(&m_window, &GameWindow::optionClicked, &m_window, [this](int runner) { m_race.choose(runner); });
+    QObject::connect(&m_window, &GameWindow::buttonClicked, &m_window, [this](screen::Button button) {
+        switch (button) {
+        case screen::Button::Start:
+            m_race.pressStart();
             break;
-        case screen::Command::Quit:
-            m_race.command2Click();
+        case screen::Button::Quit:
+            m_race.pressQuit();
             break;
         }
     });
-    QObject::connect(&m_window, &Form1::closeRequested, &m_window, [this] { m_shell.end(); });
+    if (parts.listener)
+        m_race.addListener(*parts.listener);
+    QObject::connect(&m_window, &GameWindow::closeRequested, &m_window, [this] { m_shell.end(); });
 }
 
 } // namespace app

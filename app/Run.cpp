@@ -1,11 +1,11 @@
 #include "app/Run.h"
 
 #include "app/Game.h"
-#include "screen/Random.h"
 #include "screen/qt/FontCheck.h"
 #include "screen/qt/ProgramFolder.h"
 #include "screen/qt/QtTimerDriver.h"
-#include "sound/ModulePlayer.h"
+#include "services/Random.h"
+#include "sound/player/ModulePlayer.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -71,8 +71,8 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(HORSERACE_APP_ID));
 
-    screen::SteadyTime time;
-    screen::ClockSeededRandom random;
+    services::SteadyTime time;
+    services::ClockSeededRandom random;
     const std::string folder = screen::programFolder();
     const auto toMainThread = [](std::function<void()> call) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
@@ -91,14 +91,14 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     // Loading the sound module, opening the audio device and decoding the soundfont would
     // hold up the first frame; they wait for it, and are ready long before the player can
     // press Start.
-    QObject::connect(&game.window(), &screen::Form1::firstPainted, &game.window(), [&] {
+    QObject::connect(&game.window(), &screen::GameWindow::firstPainted, &game.window(), [&] {
         sound.prepare();
         if (hooks.ready)
             hooks.ready(game);
     });
 
     // The game runs on with boxes for captions, but says why.
-    if (const auto line = screen::missingFontLine(game.window().command(screen::Command::Start)->font()))
+    if (const auto line = screen::missingFontLine(game.window().button(screen::Button::Start)->font()))
         std::fprintf(stderr, "%s\n", line->c_str());
 
     screen::QtTimerDriver driver(game.clock(), time);

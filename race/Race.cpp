@@ -4,13 +4,13 @@
 
 namespace race {
 
-using screen::Command;
+using screen::Button;
 using screen::Line;
 
 namespace {
 
 // A whole number from 1 to faces, each equally likely, in single precision.
-float throwDie(screen::RandomSource& random, int faces)
+float throwDie(services::RandomSource& random, int faces)
 {
     random.randomize();
     return std::floor(random.rnd() * static_cast<float>(faces) + 1.0f);
@@ -24,99 +24,111 @@ Race::Race(const Services& services)
     , m_random(services.random)
     , m_shell(services.shell)
     , m_cues(services.cues)
+    , m_listeners(services.listeners)
 {
     for (const TimerSetting& s : kLaunchTimers) {
         m_timers.setInterval(s.timer, s.interval);
         m_timers.setEnabled(s.timer, s.enabled);
     }
-    m_timers.setHandler(kMovement, [this] { timer1Tick(); });
-    m_timers.setHandler(kFinishCheck, [this] { timer2Tick(); });
-    m_timers.setHandler(kPaceRule, [this] { timer3Tick(); });
-    m_timers.setHandler(kGateDelay, [this] { timer4Tick(); });
+    m_timers.setHandler(TimerId::Movement, [this] { moveRunners(); });
+    m_timers.setHandler(TimerId::FinishCheck, [this] { judgeFinish(); });
+    m_timers.setHandler(TimerId::PaceRule, [this] { applyPaceRule(); });
+    m_timers.setHandler(TimerId::GateDelay, [this] { gateDelayElapsed(); });
 }
 
-void Race::optionClick(int runner)
+void Race::choose(int runner)
 {
     for (int n = 1; n <= kRunnerCount; ++n)
         m_pick[n] = n == runner ? 1 : 0;
+    m_picked = runner;
 }
 
-void Race::command1Click()
+void Race::pressStart()
 {
-    m_scene.setCommandVisible(Command::Start, false);
+    m_scene.setButtonVisible(Button::Start, false);
     m_cues.play(sound::Cue::Fanfare);
-    m_timers.setEnabled(kGateDelay, true);
+    m_timers.setEnabled(TimerId::GateDelay, true);
+    m_phase = Phase::Fanfare;
+    tell(&RaceListener::fanfareStarted);
 }
 
-void Race::command2Click()
+void Race::pressQuit()
 {
     m_shell.end();
 }
 
-// Movement: every runner takes a stride of 5 to 35 twips, scaled by its speed factor.
-void Race::timer1Tick()
+// Every runner takes a stride of 5 to 35 twips, scaled by its speed factor.
+void Race::moveRunners()
 {
     for (int n = 1; n <= kRunnerCount; ++n) {
         const float stride = throwDie(m_random, 7) * 5.0f;
-        m_scene.setImageLeft(n, m_scene.imageLeft(n) - m_speed[n] * stride);
+        m_scene.setRunnerLeft(n, m_scene.runnerLeft(n) - m_speed[n] * stride);
     }
 }
 
-// Finish check: every runner whose nose is past the finish line is announced, in lane
-// order, each with its own verdict on the pick.
-void Race::timer2Tick()
+// Every runner whose nose is past the finish line is announced, in lane order, each with its
+// own verdict on the pick.
+void Race::judgeFinish()
 {
     for (int n = 1; n <= kRunnerCount; ++n) {
-        if (!(m_scene.lineX1(Line::Finish) > m_scene.imageLeft(n)))
+        if (!(m_scene.lineX(Line::Finish) > m_scene.runnerLeft(n)))
             continue;
         m_cues.stop(sound::Cue::Hoofbeats);
         m_cues.stop(sound::Cue::Cheer);
-        m_timers.setEnabled(kMovement, false);
+        m_timers.setEnabled(TimerId::Movement, false);
         m_shell.messageBox(kWinnerMessages[n]);
-        m_timers.setEnabled(kFinishCheck, false);
+        m_timers.setEnabled(TimerId::FinishCheck, false);
         m_pick[n] += 1;
-        m_shell.messageBox(m_pick[n] == 2 ? kHitMessage : kMissMessage);
-        m_scene.setCommandVisible(Command::Quit, true);
+        const bool hit = m_pick[n] == 2;
+        tell(&RaceListener::verdictGiven, Result{n, m_picked, hit});
+        m_shell.messageBox(hit ? kHitMessage : kMissMessage);
+        m_scene.setButtonVisible(Button::Quit, true);
+        if (m_phase != Phase::Finished) {
+            m_phase = Phase::Finished;
+            tell(&RaceListener::finished);
+        }
     }
-    settle(kFinishCheck);
+    settle(TimerId::FinishCheck);
 }
 
-// Pace rule: past the stretch line a runner's factor is redrawn from 1 to 3 on every tick,
-// the whole field moves on the fast tick, and the first runner there starts the cheer.
-void Race::timer3Tick()
+// Past the stretch line a runner's factor is redrawn from 1 to 3 on every tick, the whole
+// field moves on the fast tick, and the first runner there starts the cheer.
+void Race::applyPaceRule()
 {
     for (int n = 1; n <= kRunnerCount; ++n) {
-        if (m_scene.lineX1(Line::Stretch) > m_scene.imageLeft(n)) {
+        if (m_scene.lineX(Line::Stretch) > m_scene.runnerLeft(n)) {
             m_speed[n] = throwDie(m_random, 3);
-            m_timers.setInterval(kMovement, 1);
-            kansei();
+            m_timers.setInterval(TimerId::Movement, 1);
+            startCheer();
             m_cheered = 1;
         } else {
             m_speed[n] = 1;
         }
     }
-    settle(kPaceRule);
+    settle(TimerId::PaceRule);
 }
 
-// Gate delay: fires once, when the fanfare has had its time.
-void Race::timer4Tick()
+// Fires once, when the fanfare has had its time.
+void Race::gateDelayElapsed()
 {
     m_cues.play(sound::Cue::Gate);
-    m_timers.setEnabled(kGateDelay, false);
-    start();
+    m_timers.setEnabled(TimerId::GateDelay, false);
+    openGate();
 }
 
-void Race::start()
+void Race::openGate()
 {
-    m_timers.setEnabled(kMovement, true);
-    m_timers.setIdle(kFinishCheck, false);
-    m_timers.setIdle(kPaceRule, false);
+    m_timers.setEnabled(TimerId::Movement, true);
+    m_timers.setIdle(TimerId::FinishCheck, false);
+    m_timers.setIdle(TimerId::PaceRule, false);
     m_cues.play(sound::Cue::Hoofbeats);
     for (int k = 0; k < screen::kGateBarCount; ++k)
         m_scene.setGateBarVisible(k, false);
-    m_scene.setCommandVisible(Command::Start, false);
+    m_scene.setButtonVisible(Button::Start, false);
     for (int n = 1; n <= kRunnerCount; ++n)
         m_scene.setOptionVisible(n, false);
+    m_phase = Phase::Racing;
+    tell(&RaceListener::gateOpened);
 }
 
 // The finish check and the pace rule read nothing but the runners' positions, and only
@@ -125,13 +137,17 @@ void Race::start()
 // speed factors that no movement will ever use.
 void Race::settle(TimerId timer)
 {
-    m_timers.setIdle(timer, !m_timers.enabled(kMovement));
+    m_timers.setIdle(timer, !m_timers.enabled(TimerId::Movement));
 }
 
-void Race::kansei()
+// Called for every runner past the stretch line on every pace tick; only the first call
+// finds the crowd still quiet.
+void Race::startCheer()
 {
-    if (m_cheered == 0)
+    if (m_cheered == 0) {
         m_cues.play(sound::Cue::Cheer);
+        tell(&RaceListener::cheerStarted);
+    }
 }
 
 } // namespace race

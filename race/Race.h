@@ -5,26 +5,23 @@
 // the scene, the timers, the random draws, the message box and the sound cues only through
 // the services passed in, so tests drive them on virtual time with scripted draws.
 
+#include "race/RaceListener.h"
 #include "screen/Layout.h"
-#include "screen/Random.h"
 #include "screen/SceneModel.h"
-#include "screen/Shell.h"
-#include "screen/TimerClock.h"
+#include "services/Random.h"
+#include "services/Shell.h"
+#include "services/TimerClock.h"
 #include "sound/CuePlayer.h"
 
 #include <array>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace race {
 
 using screen::kRunnerCount;
-using screen::TimerId;
-
-// The timers by their role in the race.
-constexpr TimerId kMovement = TimerId::Timer1;
-constexpr TimerId kFinishCheck = TimerId::Timer2;
-constexpr TimerId kPaceRule = TimerId::Timer3;
-constexpr TimerId kGateDelay = TimerId::Timer4;
+using services::TimerId;
 
 struct TimerSetting {
     TimerId timer;
@@ -34,11 +31,11 @@ struct TimerSetting {
 
 // The timers as the window is created with them: the finish check and the pace rule tick
 // from the first moment; movement and the gate delay wait for the player.
-constexpr std::array<TimerSetting, screen::kTimerCount> kLaunchTimers{{
-    {kMovement, 10, false},
-    {kFinishCheck, 1, true},
-    {kPaceRule, 1, true},
-    {kGateDelay, 9000, false},
+constexpr std::array<TimerSetting, services::kTimerCount> kLaunchTimers{{
+    {TimerId::Movement, 10, false},
+    {TimerId::FinishCheck, 1, true},
+    {TimerId::PaceRule, 1, true},
+    {TimerId::GateDelay, 9000, false},
 }};
 
 // Index n holds runner n's announcement; index 0 is unused.
@@ -59,10 +56,12 @@ constexpr std::string_view kMissMessage = "予想はずれ";
 
 struct Services {
     screen::SceneModel& scene;
-    screen::TimerClock& timers;
-    screen::RandomSource& random;
-    screen::Shell& shell;
+    services::TimerClock& timers;
+    services::RandomSource& random;
+    services::Shell& shell;
     sound::CuePlayer& cues;
+    // Told the moments of the race, in this order.
+    std::vector<RaceListener*> listeners = {};
 };
 
 class Race {
@@ -72,38 +71,53 @@ public:
     Race(const Race&) = delete;
     Race& operator=(const Race&) = delete;
 
-    void optionClick(int runner);
-    void command1Click();
-    void command2Click();
+    // The player's input.
+    void choose(int runner);
+    void pressStart();
+    void pressQuit();
 
-    void timer1Tick(); // movement
-    void timer2Tick(); // finish check
-    void timer3Tick(); // pace rule
-    void timer4Tick(); // gate delay
+    // The timers' ticks.
+    void moveRunners();
+    void judgeFinish();
+    void applyPaceRule();
+    void gateDelayElapsed();
 
-    void start();
-    void kansei();
+    void openGate();
+    void startCheer();
 
     int pick(int runner) const { return m_pick.at(static_cast<std::size_t>(runner)); }
     float speed(int runner) const { return m_speed.at(static_cast<std::size_t>(runner)); }
     int cheered() const { return m_cheered; }
+    Phase phase() const { return m_phase; }
+    void addListener(RaceListener& listener) { m_listeners.push_back(&listener); }
 
 private:
     // Tells the clock whether the timer's next ticks can change anything; called at the end
     // of each of its ticks.
     void settle(TimerId timer);
+    // Tells every listener one moment.
+    template <typename... Args>
+    void tell(void (RaceListener::*moment)(Args...), const std::decay_t<Args>&... args)
+    {
+        for (RaceListener* listener : m_listeners)
+            (listener->*moment)(args...);
+    }
 
     screen::SceneModel& m_scene;
-    screen::TimerClock& m_timers;
-    screen::RandomSource& m_random;
-    screen::Shell& m_shell;
+    services::TimerClock& m_timers;
+    services::RandomSource& m_random;
+    services::Shell& m_shell;
     sound::CuePlayer& m_cues;
+    std::vector<RaceListener*> m_listeners;
 
     // Indexed by runner number; entry 0 is unused. All start at 0, the value an unset
     // variable of the window has.
     std::array<float, kRunnerCount + 1> m_speed{};
     std::array<int, kRunnerCount + 1> m_pick{};
     int m_cheered = 0;
+    // The runner last chosen, 0 for none.
+    int m_picked = 0;
+    Phase m_phase = Phase::Choosing;
 };
 
 } // namespace race

@@ -39,16 +39,80 @@ constexpr Rgb kWindowTextColour{0, 0, 0};
 
 enum class Kind { Picture, Rectangle, Line, Label, PushButton, OptionButton };
 
+// What each element is to the race. Members of a family carry their index: the runner
+// number for runners and their option buttons, the bar or post number for the gate's bars
+// and the rails' posts.
+enum class Item {
+    Runner,
+    GateBar,
+    FinishLine,
+    UpperRail,
+    LowerRail,
+    RailPost,
+    StretchLine,
+    GoalPost,
+    StretchMarker,
+    StretchPost,
+    GoalSign,
+    StartButton,
+    QuitButton,
+    RunnerOption,
+};
+
+struct ElementId {
+    Item item = Item::UpperRail;
+    int index = 0;
+    friend constexpr bool operator==(ElementId, ElementId) = default;
+};
+
+constexpr std::array<Item, 14> kAllItems{Item::Runner,        Item::GateBar,     Item::FinishLine,  Item::UpperRail,
+                                         Item::LowerRail,     Item::RailPost,    Item::StretchLine, Item::GoalPost,
+                                         Item::StretchMarker, Item::StretchPost, Item::GoalSign,    Item::StartButton,
+                                         Item::QuitButton,    Item::RunnerOption};
+
+// An item's name in messages and in the test scripts' terms ("gate-bar 3", "option 5").
+constexpr std::string_view itemName(Item item)
+{
+    switch (item) {
+    case Item::Runner:
+        return "runner";
+    case Item::GateBar:
+        return "gate-bar";
+    case Item::FinishLine:
+        return "finish-line";
+    case Item::UpperRail:
+        return "upper-rail";
+    case Item::LowerRail:
+        return "lower-rail";
+    case Item::RailPost:
+        return "rail-post";
+    case Item::StretchLine:
+        return "stretch-line";
+    case Item::GoalPost:
+        return "goal-post";
+    case Item::StretchMarker:
+        return "stretch-marker";
+    case Item::StretchPost:
+        return "stretch-post";
+    case Item::GoalSign:
+        return "goal-sign";
+    case Item::StartButton:
+        return "start";
+    case Item::QuitButton:
+        return "quit";
+    case Item::RunnerOption:
+        return "option";
+    }
+    return {};
+}
+
 struct Font {
     double points = 9.0;
     bool bold = false;
 };
 
-// Names are the element names of the form; members of an indexed array share a name and
-// carry their index.
 struct Element {
-    std::string_view name;
-    int index = -1;
+    ElementId id;
     Kind kind = Kind::Rectangle;
     // Top-left corner and size in twips. A line runs from (x, y) to (x + width, y + height).
     int x = 0;
@@ -60,10 +124,11 @@ struct Element {
     bool visible = true;
     std::string_view caption = {};
     Font font = {};
-    // Runner number for pictures and option buttons, 0 otherwise.
-    int runner = 0;
     // Position in the tab order, or -1 for elements that never take the focus.
     int tabIndex = -1;
+
+    // Runner number for pictures and option buttons, 0 otherwise.
+    constexpr int runner() const { return id.item == Item::Runner || id.item == Item::RunnerOption ? id.index : 0; }
 };
 
 // The runners' lanes: runner n's picture and option button stand at this y.
@@ -74,44 +139,43 @@ constexpr int laneTop(int runner)
 
 constexpr int kClientWidth = 11880;
 constexpr int kClientHeight = 8085;
+// The window's caption, as the player has always seen it.
 constexpr std::string_view kWindowCaption = "Form1";
 // The caption of the message boxes.
 constexpr std::string_view kApplicationTitle = "競馬予想";
 
-namespace detail {
+// A runner's picture: the art is drawn to fit this box.
+constexpr int kRunnerPictureWidth = 750;
+constexpr int kRunnerPictureHeight = 585;
 
-constexpr std::string_view kImageNames[]
-    = {"Image1", "Image2", "Image3", "Image4", "Image5", "Image6", "Image7", "Image8", "Image9"};
-constexpr std::string_view kOptionNames[]
-    = {"Option1", "Option2", "Option3", "Option4", "Option5", "Option6", "Option7", "Option8", "Option9"};
+namespace detail {
 
 constexpr Element picture(int runner)
 {
-    Element e{kImageNames[runner - 1], -1, Kind::Picture, 11160, laneTop(runner), 750, 585};
+    Element e{{Item::Runner, runner}, Kind::Picture, 11160, laneTop(runner), kRunnerPictureWidth, kRunnerPictureHeight};
     e.fill = kFieldGreen;
-    e.runner = runner;
     return e;
 }
 
 constexpr Element option(int runner)
 {
     constexpr std::string_view captions[] = {"１番", "２番", "３番", "４番", "５番", "６番", "７番", "８番", "９番"};
-    Element e{kOptionNames[runner - 1], -1, Kind::OptionButton, 10200, laneTop(runner), 735, 495};
+    Element e{{Item::RunnerOption, runner}, Kind::OptionButton, 10200, laneTop(runner), 735, 495};
     e.fill = kFieldGreen;
     e.caption = captions[runner - 1];
-    e.runner = runner;
     e.tabIndex = runner;
     return e;
 }
 
-constexpr Element rectangle(std::string_view name, int index, int x, int y, int w, int h, Rgb fill = kWindowColour)
+constexpr Element rectangle(ElementId id, int x, int y, int w, int h, Rgb fill = kWindowColour)
 {
-    Element e{name, index, Kind::Rectangle, x, y, w, h};
+    Element e{id, Kind::Rectangle, x, y, w, h};
     e.fill = fill;
     return e;
 }
 
-// The gate bars' positions, by index of the Shape6 array.
+// The gate bars' places, by bar number. Bars 0 to 8 and 10 bound the stalls; bar 9 closes
+// them in front of the runners' noses.
 struct GateBar {
     int y;
     int width;
@@ -133,7 +197,7 @@ constexpr int kGateX = 11040;
 constexpr Element gateBar(int index)
 {
     const GateBar bar = kGateBars[static_cast<std::size_t>(index)];
-    return rectangle("Shape6", index, kGateX, bar.y, bar.width, bar.height, kGateGrey);
+    return rectangle({Item::GateBar, index}, kGateX, bar.y, bar.width, bar.height, kGateGrey);
 }
 
 constexpr int kPostsPerRail = 16;
@@ -142,20 +206,20 @@ constexpr Element post(int index)
 {
     const int k = index % kPostsPerRail;
     const int y = index < kPostsPerRail ? 840 : 6840;
-    return rectangle("Shape3", index, 600 + 720 * k, y, 135, 255);
+    return rectangle({Item::RailPost, index}, 600 + 720 * k, y, 135, 255);
 }
 
-constexpr Element line(std::string_view name, int x, bool visible)
+constexpr Element line(Item item, int x, bool visible)
 {
-    Element e{name, -1, Kind::Line, x, 1080, 0, 6600 - 1080};
+    Element e{{item}, Kind::Line, x, 1080, 0, 6600 - 1080};
     e.fore = kFinishRed;
     e.visible = visible;
     return e;
 }
 
-constexpr Element label(std::string_view name, int x, int width, std::string_view caption, double points, int tabIndex)
+constexpr Element label(Item item, int x, int width, std::string_view caption, double points, int tabIndex)
 {
-    Element e{name, -1, Kind::Label, x, 120, width, 375};
+    Element e{{item}, Kind::Label, x, 120, width, 375};
     e.fore = kFinishRed;
     e.caption = caption;
     e.font = {points, true};
@@ -163,9 +227,9 @@ constexpr Element label(std::string_view name, int x, int width, std::string_vie
     return e;
 }
 
-constexpr Element button(std::string_view name, std::string_view caption, bool visible, int tabIndex)
+constexpr Element button(Item item, std::string_view caption, bool visible, int tabIndex)
 {
-    Element e{name, -1, Kind::PushButton, 5640, 7560, 1095, 375};
+    Element e{{item}, Kind::PushButton, 5640, 7560, 1095, 375};
     e.caption = caption;
     e.visible = visible;
     e.tabIndex = tabIndex;
@@ -184,22 +248,22 @@ constexpr auto buildLayout()
     t[i++] = gateBar(4);
     for (int n = 2; n <= kRunnerCount; ++n)
         t[i++] = picture(n);
-    t[i++] = line("Line1", 720, true);
-    t[i++] = rectangle("Shape1", -1, 0, 600, 11895, 255);
-    t[i++] = rectangle("Shape2", -1, 0, 6600, 11895, 255);
+    t[i++] = line(Item::FinishLine, 720, true);
+    t[i++] = rectangle({Item::UpperRail}, 0, 600, 11895, 255);
+    t[i++] = rectangle({Item::LowerRail}, 0, 6600, 11895, 255);
     for (int k = 0; k < 2 * kPostsPerRail; ++k)
         t[i++] = post(k);
     // The stretch line is never painted; the pace rule reads its position.
-    t[i++] = line("Line2", 4320, false);
+    t[i++] = line(Item::StretchLine, 4320, false);
     for (int k : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10})
         t[i++] = gateBar(k);
-    t[i++] = rectangle("Shape5", -1, 600, 480, 135, 135);
-    t[i++] = label("Label1", 4080, 375, "２", 18.0, 11);
-    t[i++] = rectangle("Shape4", -1, 4200, 480, 135, 135);
-    t[i++] = label("Label2", 240, 855, "GOAL", 15.75, 12);
+    t[i++] = rectangle({Item::GoalPost}, 600, 480, 135, 135);
+    t[i++] = label(Item::StretchMarker, 4080, 375, "２", 18.0, 11);
+    t[i++] = rectangle({Item::StretchPost}, 4200, 480, 135, 135);
+    t[i++] = label(Item::GoalSign, 240, 855, "GOAL", 15.75, 12);
     // The buttons lie above every painted element.
-    t[i++] = button("Command1", "スタート", true, 0);
-    t[i++] = button("Command2", "終了", false, 10);
+    t[i++] = button(Item::StartButton, "スタート", true, 0);
+    t[i++] = button(Item::QuitButton, "終了", false, 10);
     for (int n = 1; n <= kRunnerCount; ++n)
         t[i++] = option(n);
     if (i != t.size())
@@ -212,59 +276,66 @@ constexpr auto buildLayout()
 // Back to front.
 inline constexpr auto kLayout = detail::buildLayout();
 
-// The table position of an element, or nullopt if there is none of that name and index.
-constexpr std::optional<std::size_t> find(std::string_view name, int index = -1)
+// The table position of an element, or nullopt if the layout has none with that id.
+constexpr std::optional<std::size_t> find(ElementId id)
 {
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
-        if (kLayout[i].name == name && kLayout[i].index == index)
+        if (kLayout[i].id == id)
             return i;
     }
     return std::nullopt;
 }
 
-constexpr std::size_t indexOf(std::string_view name, int index = -1)
+// The table position of an element the layout is known to hold; a wrong id in a constant
+// expression fails the build.
+constexpr std::size_t elementOf(ElementId id)
 {
-    return find(name, index).value();
+    const auto i = find(id);
+    if (!i)
+        throw "no such element in the layout";
+    return *i;
 }
 
 // The scene's named things, by what they are to the race.
-enum class Command { Start, Quit };
+enum class Button { Start, Quit };
 enum class Line { Finish, Stretch };
 constexpr int kGateBarCount = static_cast<int>(detail::kGateBars.size());
+constexpr int kRailPostCount = 2 * detail::kPostsPerRail;
 
-constexpr std::size_t imageElement(int runner)
+constexpr std::size_t runnerElement(int runner)
 {
-    return indexOf(detail::kImageNames[runner - 1]);
+    return elementOf({Item::Runner, runner});
 }
 constexpr std::size_t optionElement(int runner)
 {
-    return indexOf(detail::kOptionNames[runner - 1]);
+    return elementOf({Item::RunnerOption, runner});
 }
-constexpr std::size_t commandElement(Command command)
+constexpr std::size_t buttonElement(Button button)
 {
-    return indexOf(command == Command::Start ? "Command1" : "Command2");
+    return elementOf({button == Button::Start ? Item::StartButton : Item::QuitButton});
 }
 constexpr std::size_t lineElement(Line line)
 {
-    return indexOf(line == Line::Finish ? "Line1" : "Line2");
+    return elementOf({line == Line::Finish ? Item::FinishLine : Item::StretchLine});
 }
 constexpr std::size_t gateBarElement(int index)
 {
-    return indexOf("Shape6", index);
+    return elementOf({Item::GateBar, index});
 }
 
 // The tab order runs from Start through the options in lane order to Quit, then the labels.
 static_assert(
     [] {
         int expected = 0;
-        if (kLayout[indexOf("Command1")].tabIndex != expected++)
+        if (kLayout[buttonElement(Button::Start)].tabIndex != expected++)
             return false;
         for (int n = 1; n <= kRunnerCount; ++n) {
             if (kLayout[optionElement(n)].tabIndex != expected++)
                 return false;
         }
-        return kLayout[indexOf("Command2")].tabIndex == expected && kLayout[indexOf("Label1")].tabIndex == expected + 1
-            && kLayout[indexOf("Label2")].tabIndex == expected + 2;
+        return kLayout[buttonElement(Button::Quit)].tabIndex == expected
+            && kLayout[elementOf({Item::StretchMarker})].tabIndex == expected + 1
+            && kLayout[elementOf({Item::GoalSign})].tabIndex == expected + 2;
     }(),
     "tab order");
 

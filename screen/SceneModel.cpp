@@ -9,10 +9,10 @@ namespace {
 
 // Table positions of the numbered families, worked out once at compile time. Entry 0 of the
 // runner families is unused so that runner n is entry n.
-constexpr auto kImages = [] {
+constexpr auto kRunners = [] {
     std::array<std::size_t, kRunnerCount + 1> a{};
     for (int n = 1; n <= kRunnerCount; ++n)
-        a[static_cast<std::size_t>(n)] = imageElement(n);
+        a[static_cast<std::size_t>(n)] = runnerElement(n);
     return a;
 }();
 constexpr auto kOptions = [] {
@@ -28,7 +28,7 @@ constexpr auto kGateBarElements = [] {
     return a;
 }();
 
-std::size_t runnerElement(const std::array<std::size_t, kRunnerCount + 1>& family, int runner)
+std::size_t ofRunner(const std::array<std::size_t, kRunnerCount + 1>& family, int runner)
 {
     assert(runner >= 1 && runner <= kRunnerCount);
     return family[static_cast<std::size_t>(runner)];
@@ -49,29 +49,29 @@ TwipRect SceneModel::rect(std::size_t element) const
     return {m_state[element].left, static_cast<float>(e.y), static_cast<float>(e.width), static_cast<float>(e.height)};
 }
 
-float SceneModel::imageLeft(int runner) const
+float SceneModel::runnerLeft(int runner) const
 {
-    return left(runnerElement(kImages, runner));
+    return left(ofRunner(kRunners, runner));
 }
 
-void SceneModel::setImageLeft(int runner, float left)
+void SceneModel::setRunnerLeft(int runner, float left)
 {
-    setLeft(runnerElement(kImages, runner), left);
+    setLeft(ofRunner(kRunners, runner), left);
 }
 
-float SceneModel::lineX1(Line line) const
+float SceneModel::lineX(Line line) const
 {
     return left(lineElement(line));
 }
 
-void SceneModel::setCommandVisible(Command command, bool visible)
+void SceneModel::setButtonVisible(Button button, bool visible)
 {
-    setVisible(commandElement(command), visible);
+    setVisible(buttonElement(button), visible);
 }
 
 void SceneModel::setOptionVisible(int runner, bool visible)
 {
-    setVisible(runnerElement(kOptions, runner), visible);
+    setVisible(ofRunner(kOptions, runner), visible);
 }
 
 void SceneModel::setGateBarVisible(int index, bool visible)

@@ -33,15 +33,15 @@ public:
     bool visible(std::size_t element) const { return m_state[element].visible; }
     TwipRect rect(std::size_t element) const;
 
-    float imageLeft(int runner) const;
-    void setImageLeft(int runner, float left);
+    float runnerLeft(int runner) const;
+    void setRunnerLeft(int runner, float left);
 
     // The x of a line's first point; lines never move.
-    float lineX1(Line line) const;
+    float lineX(Line line) const;
 
-    void setCommandVisible(Command command, bool visible);
+    void setButtonVisible(Button button, bool visible);
     void setOptionVisible(int runner, bool visible);
-    // Shape6(index), 0 to kGateBarCount - 1.
+    // Gate bar 0 to kGateBarCount - 1.
     void setGateBarVisible(int index, bool visible);
 
 private:

@@ -14,7 +14,7 @@ enum class Cue { Fanfare, Gate, Hoofbeats, Cheer };
 constexpr std::array kAllCues{Cue::Fanfare, Cue::Gate, Cue::Hoofbeats, Cue::Cheer};
 
 // A standard MIDI file for the synthesiser, or a WAV file for the wave mixer.
-enum class Device { Sequencer, WaveAudio };
+enum class Device { Midi, Wave };
 
 struct CueSetup {
     std::string_view name;
@@ -31,10 +31,10 @@ struct CueSetup {
 };
 
 constexpr std::array<CueSetup, kAllCues.size()> kCues{{
-    {"fanfare", Device::Sequencer, "\\SE\\fan2.mid", 128},
-    {"gate", Device::WaveAudio, "\\SE\\gate2.wav", 96},
-    {"hoofbeats", Device::WaveAudio, "\\SE\\asioto10.wav", 112},
-    {"cheer", Device::WaveAudio, "\\SE\\kansei.wav", 82},
+    {"fanfare", Device::Midi, "\\SE\\fan2.mid", 128},
+    {"gate", Device::Wave, "\\SE\\gate2.wav", 96},
+    {"hoofbeats", Device::Wave, "\\SE\\asioto10.wav", 112},
+    {"cheer", Device::Wave, "\\SE\\kansei.wav", 82},
 }};
 
 constexpr const CueSetup& setup(Cue cue)

@@ -3,6 +3,7 @@
 // the announcements of a race and where the focus goes when the options vanish.
 
 #include "screen/Descriptions.h"
+#include "screen/qt/DevicePixels.h"
 #include "support/GameWindowFixture.h"
 
 #include <QAccessible>
@@ -116,7 +117,7 @@ TEST_F(AccessibilityTest, EveryRunnerIsAnImageWithItsNumberCoatAndHeadGearAtItsP
         EXPECT_TRUE(description.startsWith(q(screen::kLayout[screen::optionElement(n)].caption))) << "runner " << n;
         EXPECT_TRUE(description.contains(q(screen::coatName(look.coat)))) << "runner " << n;
         EXPECT_TRUE(description.contains(q(screen::headGearName(look.gear)))) << "runner " << n;
-        EXPECT_EQ(runner->rect(), globalPixels(screen::imageElement(n))) << "runner " << n;
+        EXPECT_EQ(runner->rect(), globalPixels(screen::runnerElement(n))) << "runner " << n;
         EXPECT_FALSE(runner->state().invisible) << "runner " << n;
         EXPECT_EQ(runner->parent(), form);
         EXPECT_EQ(form->child(form->indexOfChild(runner)), runner);
@@ -127,8 +128,8 @@ TEST_F(AccessibilityTest, ARunnersPlaceFollowsItAcrossTheTrack)
 {
     QAccessibleInterface* runner = child(QAccessible::Graphic, q(screen::runnerName(4)));
     ASSERT_NE(runner, nullptr);
-    game.scene().setImageLeft(4, 6000);
-    EXPECT_EQ(runner->rect(), globalPixels(screen::imageElement(4)));
+    game.scene().setRunnerLeft(4, 6000);
+    EXPECT_EQ(runner->rect(), globalPixels(screen::runnerElement(4)));
     EXPECT_EQ(runner->rect().left(), window.mapToGlobal(QPoint(400, 0)).x());
     EXPECT_EQ(form->childAt(runner->rect().center().x(), runner->rect().center().y()), runner);
 }
@@ -153,7 +154,7 @@ TEST_F(AccessibilityTest, StartTheGateAndTheEndOfTheRaceAreEachAnnouncedInTurn)
     EXPECT_TRUE(told->state().invisible) << "nothing to tell at launch";
     EXPECT_EQ(told->text(QAccessible::Name), QString());
 
-    QTest::keyClick(window.command(screen::Command::Start), Qt::Key_Return);
+    QTest::keyClick(window.button(screen::Button::Start), Qt::Key_Return);
     EXPECT_FALSE(told->state().invisible);
     EXPECT_EQ(told->text(QAccessible::Name), q(screen::kAnnounceStart));
 
@@ -164,7 +165,7 @@ TEST_F(AccessibilityTest, StartTheGateAndTheEndOfTheRaceAreEachAnnouncedInTurn)
     EXPECT_TRUE(child(QAccessible::Graphic, q(screen::kGateName))->state().invisible);
 
     runWithEvents(time, game.clock(), time.now() + 60s,
-                  [this] { return window.command(screen::Command::Quit)->isVisible(); });
+                  [this] { return window.button(screen::Button::Quit)->isVisible(); });
     EXPECT_EQ(told->text(QAccessible::Name), q(screen::kAnnounceFinished));
     EXPECT_EQ(answerer.texts.size(), 2u) << "the messages themselves are alerts of their own";
 }
@@ -172,7 +173,7 @@ TEST_F(AccessibilityTest, StartTheGateAndTheEndOfTheRaceAreEachAnnouncedInTurn)
 TEST_F(AccessibilityTest, WhenTheFocusedOptionVanishesAtTheGateTheWindowTakesTheFocus)
 {
     QTest::mouseClick(window.option(3), Qt::LeftButton);
-    QTest::mouseClick(window.command(screen::Command::Start), Qt::LeftButton);
+    QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
     window.option(3)->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), window.option(3));
     FocusLog log;
@@ -192,15 +193,15 @@ TEST_F(AccessibilityTest, AfterTheRaceTabFromTheWindowReachesQuit)
     MessageBoxAnswerer answerer;
     window.option(5)->setFocus();
     QTest::keyClick(window.option(5), Qt::Key_Space);
-    QTest::mouseClick(window.command(screen::Command::Start), Qt::LeftButton);
+    QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
     runWithEvents(time, game.clock(), time.now() + 60s,
-                  [this] { return window.command(screen::Command::Quit)->isVisible(); });
+                  [this] { return window.button(screen::Button::Quit)->isVisible(); });
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_EQ(QApplication::focusWidget(), &window);
     QTest::keyClick(&window, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), window.command(screen::Command::Quit));
-    QTest::keyClick(window.command(screen::Command::Quit), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window.button(screen::Button::Quit));
+    QTest::keyClick(window.button(screen::Button::Quit), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(ended, 1);
 }
 

@@ -34,7 +34,7 @@ protected:
 
     void SetUp() override
     {
-        QObject::connect(&window, &screen::Form1::optionClicked, &window,
+        QObject::connect(&window, &screen::GameWindow::optionClicked, &window,
                          [this](int runner) { clicks.push_back(runner); });
         GameWindowFixture::SetUp();
     }
@@ -99,7 +99,7 @@ class PushKeyTest : public ButtonsTest, public ::testing::WithParamInterface<Key
 
 TEST_P(PushKeyTest, TheKeyPressesTheFocusedStartButtonOnce)
 {
-    QPushButton* start = window.command(screen::Command::Start);
+    QPushButton* start = window.button(screen::Button::Start);
     ASSERT_EQ(QApplication::focusWidget(), start);
     QTest::keyClick(start, GetParam().key, GetParam().modifiers);
     EXPECT_FALSE(start->isVisible());
@@ -108,8 +108,8 @@ TEST_P(PushKeyTest, TheKeyPressesTheFocusedStartButtonOnce)
 
 TEST_P(PushKeyTest, TheKeyPressesTheFocusedQuitButton)
 {
-    game.scene().setCommandVisible(screen::Command::Quit, true);
-    QPushButton* quit = window.command(screen::Command::Quit);
+    game.scene().setButtonVisible(screen::Button::Quit, true);
+    QPushButton* quit = window.button(screen::Button::Quit);
     quit->setFocus();
     QTest::keyClick(quit, GetParam().key, GetParam().modifiers);
     EXPECT_EQ(ended, 1);
@@ -119,7 +119,7 @@ TEST_P(PushKeyTest, TheKeyOnAFocusedOptionPressesNoPushButton)
 {
     window.option(2)->setFocus();
     QTest::keyClick(window.option(2), GetParam().key, GetParam().modifiers);
-    EXPECT_TRUE(window.command(screen::Command::Start)->isVisible());
+    EXPECT_TRUE(window.button(screen::Button::Start)->isVisible());
     EXPECT_EQ(cues.plays(sound::Cue::Fanfare), 0);
 }
 
@@ -160,12 +160,12 @@ void expectFrameAround(const QImage& shot, const QRect& place, const char* what)
 TEST_F(ButtonsTest, TheStartButtonShowsItsFocusFrameFromLaunch)
 {
     // No key has been pressed: the frame must not wait for the first Tab.
-    expectFrameAround(window.grab().toImage(), window.command(screen::Command::Start)->geometry(), "Start");
+    expectFrameAround(window.grab().toImage(), window.button(screen::Button::Start)->geometry(), "Start");
 }
 
 TEST_F(ButtonsTest, AFocusedOptionIsFramedOnItsWholePlaceAndTheOthersAreNot)
 {
-    QTest::keyClick(window.command(screen::Command::Start), Qt::Key_Tab);
+    QTest::keyClick(window.button(screen::Button::Start), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), window.option(1));
     QTest::keyClick(window.option(1), Qt::Key_Down);
     ASSERT_EQ(QApplication::focusWidget(), window.option(2));
@@ -176,7 +176,7 @@ TEST_F(ButtonsTest, AFocusedOptionIsFramedOnItsWholePlaceAndTheOthersAreNot)
         EXPECT_EQ(name(shot.pixelColor(other.center().x(), other.top())), name(kField)) << "option " << n;
         EXPECT_EQ(name(shot.pixelColor(other.center().x(), other.bottom())), name(kField)) << "option " << n;
     }
-    const QRect start = window.command(screen::Command::Start)->geometry();
+    const QRect start = window.button(screen::Button::Start)->geometry();
     EXPECT_NE(name(shot.pixelColor(start.left(), start.center().y())),
               name(window.palette().color(QPalette::WindowText)))
         << "Start lost its frame with the focus";

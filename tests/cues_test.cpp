@@ -23,10 +23,10 @@ TEST_P(CueTest, EachCuePlaysItsOwnFileFromTheSeFolderOnItsDevice)
 
 INSTANTIATE_TEST_SUITE_P(
     Cues, CueTest,
-    ::testing::Values(CueCase{sound::Cue::Fanfare, sound::Device::Sequencer, "/opt/horse race/SE/fan2.mid"},
-                      CueCase{sound::Cue::Gate, sound::Device::WaveAudio, "/opt/horse race/SE/gate2.wav"},
-                      CueCase{sound::Cue::Hoofbeats, sound::Device::WaveAudio, "/opt/horse race/SE/asioto10.wav"},
-                      CueCase{sound::Cue::Cheer, sound::Device::WaveAudio, "/opt/horse race/SE/kansei.wav"}));
+    ::testing::Values(CueCase{sound::Cue::Fanfare, sound::Device::Midi, "/opt/horse race/SE/fan2.mid"},
+                      CueCase{sound::Cue::Gate, sound::Device::Wave, "/opt/horse race/SE/gate2.wav"},
+                      CueCase{sound::Cue::Hoofbeats, sound::Device::Wave, "/opt/horse race/SE/asioto10.wav"},
+                      CueCase{sound::Cue::Cheer, sound::Device::Wave, "/opt/horse race/SE/kansei.wav"}));
 
 TEST(CueFileTest, OnlyTheFileTextsBackslashesBecomeSeparators)
 {

@@ -123,8 +123,7 @@ TEST_F(MixerRestTest, TheOutputRestsUntilACueStartsAndAgainOnceTheLastHasEndedBy
     EXPECT_FALSE(mixing());
 
     write(sound::Cue::Gate, 100ms);
-    const sound::LoadedSound* gate
-        = mixer.load(sound::Device::WaveAudio, sound::cueFile(folder.string(), sound::Cue::Gate));
+    const sound::LoadedSound* gate = mixer.load(sound::Device::Wave, sound::cueFile(folder.string(), sound::Cue::Gate));
     ASSERT_TRUE(gate);
     Mix_PlayChannel(sound::mixerChannel(sound::Cue::Gate), gate->chunk, 0);
     mixer.wake();

@@ -156,7 +156,7 @@ TEST_F(MixerTest, AWholeMidiFilePassesTheChecks)
 {
     writeBytes(fileOf(sound::Cue::Fanfare), twoTrackMidi());
     sound::Mixer mixer(reported.report());
-    EXPECT_TRUE(mixer.load(sound::Device::Sequencer, fileOf(sound::Cue::Fanfare).string()));
+    EXPECT_TRUE(mixer.load(sound::Device::Midi, fileOf(sound::Cue::Fanfare).string()));
     EXPECT_TRUE(reported.lines.empty());
 }
 

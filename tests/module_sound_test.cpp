@@ -1,6 +1,6 @@
 // The program's player, which brings in the sound module on first use.
 
-#include "sound/ModulePlayer.h"
+#include "sound/player/ModulePlayer.h"
 #include "support/Fakes.h"
 
 #include <gmock/gmock.h>

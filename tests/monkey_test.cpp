@@ -41,7 +41,7 @@ public:
 
     // One random act on whatever is on screen: the message box if one is shown, else the
     // window; a click at a random place or a key to whatever has the focus.
-    void act(screen::Form1& window)
+    void act(screen::GameWindow& window)
     {
         QWidget* target = shownMessageBox();
         if (!target)
@@ -70,11 +70,11 @@ class MonkeyTest : public ::testing::TestWithParam<unsigned> {};
 TEST_P(MonkeyTest, RandomInputInEveryPhaseNeverBreaksTheRace)
 {
     VirtualTime time;
-    screen::ClockSeededRandom random([&] { return static_cast<std::uint64_t>(time.now().count()); }, GetParam());
+    services::ClockSeededRandom random([&] { return static_cast<std::uint64_t>(time.now().count()); }, GetParam());
     RecordingPlayer cues;
     int ended = 0;
     app::Game game({time, random, cues, [&] { ++ended; }});
-    screen::Form1& window = game.window();
+    screen::GameWindow& window = game.window();
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -83,7 +83,7 @@ TEST_P(MonkeyTest, RandomInputInEveryPhaseNeverBreaksTheRace)
     std::vector<std::string> messages;
     bool started = false;
     bool startCameBack = false;
-    const screen::Nanos limit = time.now() + 90s;
+    const services::Nanos limit = time.now() + 90s;
     QEventLoop loop;
     // The clock runs inside message boxes too, as it does in the game, so the monkey goes on
     // playing while one is open. A timer is not fired again while its own handler waits in
@@ -99,15 +99,15 @@ TEST_P(MonkeyTest, RandomInputInEveryPhaseNeverBreaksTheRace)
             box->setProperty("seen", true);
             messages.push_back(box->text().toStdString());
         }
-        started = started || !game.scene().visible(screen::commandElement(screen::Command::Start));
-        startCameBack = startCameBack || (started && window.command(screen::Command::Start)->isVisible());
+        started = started || !game.scene().visible(screen::buttonElement(screen::Button::Start));
+        startCameBack = startCameBack || (started && window.button(screen::Button::Start)->isVisible());
         if (monkey.pick(40) == 0)
             monkey.act(window);
         // A monkey that never finds Start or Quit gets a hand.
         if (!started && time.now() > limit - 60s)
-            window.command(screen::Command::Start)->click();
-        if (window.command(screen::Command::Quit)->isVisible() && !shownMessageBox() && time.now() > limit - 20s)
-            window.command(screen::Command::Quit)->click();
+            window.button(screen::Button::Start)->click();
+        if (window.button(screen::Button::Quit)->isVisible() && !shownMessageBox() && time.now() > limit - 20s)
+            window.button(screen::Button::Quit)->click();
         if ((ended && !shownMessageBox()) || time.now() > limit) {
             done = true;
             loop.quit();

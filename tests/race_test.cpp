@@ -10,14 +10,14 @@
 namespace {
 
 using namespace testing_support;
-using screen::TimerId;
+using services::TimerId;
 using sound::Cue;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 constexpr float kLargestDraw = 1.0f - 0x1p-24f;
 // Where every runner stands in the gate.
-constexpr float kInTheGate = screen::kLayout[screen::imageElement(1)].x;
+constexpr float kInTheGate = screen::kLayout[screen::runnerElement(1)].x;
 
 class RaceTest : public RaceFixture {};
 
@@ -33,7 +33,7 @@ class ChoiceTest : public RaceFixture, public ::testing::WithParamInterface<Choi
 TEST_P(ChoiceTest, OnlyTheLastChosenRunnerIsPredicted)
 {
     for (int n : GetParam().clicks)
-        race.optionClick(n);
+        race.choose(n);
     for (int n = 1; n <= screen::kRunnerCount; ++n)
         EXPECT_EQ(race.pick(n), n == GetParam().predicted ? 1 : 0) << "runner " << n;
 }
@@ -47,10 +47,10 @@ INSTANTIATE_TEST_SUITE_P(Clicks, ChoiceTest,
 
 TEST_F(RaceTest, StartHidesItselfAndPlaysTheFanfare)
 {
-    race.command1Click();
+    race.pressStart();
     EXPECT_FALSE(startShown());
     EXPECT_THAT(cues.calls, ElementsAre("play fanfare"));
-    EXPECT_TRUE(clock.enabled(TimerId::Timer4));
+    EXPECT_TRUE(clock.enabled(TimerId::GateDelay));
     EXPECT_TRUE(gateShown());
     EXPECT_TRUE(optionShown(1));
 }
@@ -60,19 +60,19 @@ TEST_F(RaceTest, GateOpensOnTheFirstSystemTickNineSecondsAfterStartWhateverThePl
     // Start a few milliseconds into a system tick, so the due time falls between ticks.
     advance(100ms);
     time.advance(3ms);
-    const screen::Nanos clicked = time.now();
-    race.command1Click();
+    const services::Nanos clicked = time.now();
+    race.pressStart();
 
     // The player changes their mind during the fanfare; that counts, and moves nothing.
     advance(2s);
-    race.optionClick(2);
+    race.choose(2);
     advance(3s);
-    race.optionClick(8);
+    race.choose(8);
 
-    const screen::Nanos due = clicked + 9000ms;
-    screen::Nanos firstTick = clock.nextTick();
+    const services::Nanos due = clicked + 9000ms;
+    services::Nanos firstTick = clock.nextTick();
     while (firstTick < due)
-        firstTick += screen::TimerClock::kSystemTick;
+        firstTick += services::TimerClock::kSystemTick;
 
     runClock(time, clock, firstTick - 1ns);
     time.set(firstTick - 1ns);
@@ -84,8 +84,8 @@ TEST_F(RaceTest, GateOpensOnTheFirstSystemTickNineSecondsAfterStartWhateverThePl
     clock.poll();
     EXPECT_EQ(plays(Cue::Gate), 1);
     EXPECT_EQ(plays(Cue::Hoofbeats), 1);
-    EXPECT_FALSE(clock.enabled(TimerId::Timer4));
-    EXPECT_TRUE(clock.enabled(TimerId::Timer1));
+    EXPECT_FALSE(clock.enabled(TimerId::GateDelay));
+    EXPECT_TRUE(clock.enabled(TimerId::Movement));
     for (int k = 0; k < screen::kGateBarCount; ++k)
         EXPECT_FALSE(scene.visible(screen::gateBarElement(k))) << "gate bar " << k;
     for (int n = 1; n <= screen::kRunnerCount; ++n)
@@ -104,7 +104,7 @@ TEST_F(RaceTest, NothingMovesAndNothingSoundsBeforeStart)
 {
     advance(30s);
     for (int n = 1; n <= screen::kRunnerCount; ++n) {
-        EXPECT_EQ(scene.imageLeft(n), kInTheGate);
+        EXPECT_EQ(scene.runnerLeft(n), kInTheGate);
         EXPECT_EQ(race.speed(n), 1.0f) << "the pace rule holds every factor at 1";
     }
     EXPECT_TRUE(cues.calls.empty());
@@ -122,11 +122,11 @@ class StrideTest : public RaceFixture, public ::testing::WithParamInterface<Stri
 
 TEST_P(StrideTest, DrawBecomesAWholeStrideOfFiveToThirtyFiveTwips)
 {
-    race.timer3Tick(); // every factor 1
+    race.applyPaceRule(); // every factor 1
     random.setFallback(GetParam().draw);
-    race.timer1Tick();
+    race.moveRunners();
     for (int n = 1; n <= screen::kRunnerCount; ++n)
-        EXPECT_EQ(scene.imageLeft(n), kInTheGate - GetParam().stride) << "runner " << n;
+        EXPECT_EQ(scene.runnerLeft(n), kInTheGate - GetParam().stride) << "runner " << n;
 }
 
 INSTANTIATE_TEST_SUITE_P(Draws, StrideTest,
@@ -137,24 +137,24 @@ INSTANTIATE_TEST_SUITE_P(Draws, StrideTest,
 
 TEST_F(RaceTest, EachRunnerDrawsItsOwnStrideInLaneOrderScaledByItsFactor)
 {
-    scene.setImageLeft(9, 4000); // past the stretch line
+    scene.setRunnerLeft(9, 4000); // past the stretch line
     random.script({kLargestDraw}); // runner 9's factor: 3
-    race.timer3Tick();
+    race.applyPaceRule();
     ASSERT_EQ(race.speed(9), 3.0f);
 
     random.script({0.0f, 0.2f, 0.3f, 0.45f, 0.6f, 0.75f, 0.9f, 0.99f, 0.0f});
-    race.timer1Tick();
+    race.moveRunners();
     const float expected[] = {kInTheGate - 5,  kInTheGate - 10, kInTheGate - 15, kInTheGate - 20, kInTheGate - 25,
                               kInTheGate - 30, kInTheGate - 35, kInTheGate - 35, 4000 - 3 * 5};
     for (int n = 1; n <= screen::kRunnerCount; ++n)
-        EXPECT_EQ(scene.imageLeft(n), expected[n - 1]) << "runner " << n;
+        EXPECT_EQ(scene.runnerLeft(n), expected[n - 1]) << "runner " << n;
 }
 
 TEST_F(RaceTest, AnUnsetFactorMovesNobody)
 {
-    race.timer1Tick();
+    race.moveRunners();
     for (int n = 1; n <= screen::kRunnerCount; ++n)
-        EXPECT_EQ(scene.imageLeft(n), kInTheGate);
+        EXPECT_EQ(scene.runnerLeft(n), kInTheGate);
 }
 
 // --- pace ----------------------------------------------------------------------------
@@ -171,11 +171,11 @@ class PaceTest : public RaceFixture, public ::testing::WithParamInterface<PaceCa
 TEST_P(PaceTest, PastTheStretchLineTheFactorIsRedrawnTheFieldQuickensAndTheCrowdCheers)
 {
     const PaceCase& c = GetParam();
-    scene.setImageLeft(4, c.left);
+    scene.setRunnerLeft(4, c.left);
     random.setFallback(c.draw);
-    race.timer3Tick();
+    race.applyPaceRule();
     EXPECT_EQ(race.speed(4), c.factor);
-    EXPECT_EQ(clock.interval(TimerId::Timer1), c.past ? 1 : 10);
+    EXPECT_EQ(clock.interval(TimerId::Movement), c.past ? 1 : 10);
     EXPECT_EQ(plays(Cue::Cheer), c.past ? 1 : 0);
     EXPECT_EQ(race.cheered(), c.past ? 1 : 0);
     EXPECT_EQ(race.speed(5), 1.0f);
@@ -188,24 +188,24 @@ INSTANTIATE_TEST_SUITE_P(Lines, PaceTest,
 
 TEST_F(RaceTest, TheCheerStartsOnceHoweverManyRunnersPassTheLine)
 {
-    scene.setImageLeft(2, 4300);
-    scene.setImageLeft(6, 4200);
-    race.timer3Tick();
+    scene.setRunnerLeft(2, 4300);
+    scene.setRunnerLeft(6, 4200);
+    race.applyPaceRule();
     EXPECT_EQ(plays(Cue::Cheer), 1);
     placeAll(3000);
     for (int i = 0; i < 5; ++i)
-        race.timer3Tick();
+        race.applyPaceRule();
     EXPECT_EQ(plays(Cue::Cheer), 1);
     EXPECT_THAT(cues.calls, ElementsAre("play cheer"));
 }
 
 TEST_F(RaceTest, TheFactorIsRedrawnOnEveryPaceTick)
 {
-    scene.setImageLeft(1, 4000);
+    scene.setRunnerLeft(1, 4000);
     random.script({0.0f, 0.5f, 0.9f, 0.1f});
     std::vector<float> factors;
     for (int i = 0; i < 4; ++i) {
-        race.timer3Tick();
+        race.applyPaceRule();
         factors.push_back(race.speed(1));
     }
     EXPECT_THAT(factors, ElementsAre(1, 2, 3, 1));
@@ -226,18 +226,18 @@ TEST_P(FinishTest, TheFirstNoseAcrossTheLineIsAnnouncedAndThePickJudged)
 {
     const FinishCase& c = GetParam();
     if (c.chosen)
-        race.optionClick(c.chosen);
-    race.command1Click();
-    race.timer4Tick();
+        race.choose(c.chosen);
+    race.pressStart();
+    race.gateDelayElapsed();
     placeAll(2000);
-    scene.setImageLeft(c.winner, c.left);
-    race.timer2Tick();
+    scene.setRunnerLeft(c.winner, c.left);
+    race.judgeFinish();
 
     EXPECT_THAT(shell.messages, ElementsAreArray(c.messages));
     const bool finished = !c.messages.empty();
     EXPECT_EQ(quitShown(), finished);
-    EXPECT_EQ(clock.enabled(TimerId::Timer1), !finished);
-    EXPECT_EQ(clock.enabled(TimerId::Timer2), !finished);
+    EXPECT_EQ(clock.enabled(TimerId::Movement), !finished);
+    EXPECT_EQ(clock.enabled(TimerId::FinishCheck), !finished);
     EXPECT_EQ(stops(Cue::Hoofbeats), finished ? 1 : 0);
     EXPECT_EQ(stops(Cue::Cheer), finished ? 1 : 0);
     if (finished) {
@@ -259,16 +259,16 @@ INSTANTIATE_TEST_SUITE_P(Finishes, FinishTest,
 
 TEST_F(RaceTest, ADeadHeatAnnouncesEachWinnerInLaneOrderWithItsOwnVerdict)
 {
-    race.optionClick(5);
-    race.command1Click();
-    race.timer4Tick();
+    race.choose(5);
+    race.pressStart();
+    race.gateDelayElapsed();
     placeAll(2000);
-    scene.setImageLeft(5, 700);
-    scene.setImageLeft(2, 710);
+    scene.setRunnerLeft(5, 700);
+    scene.setRunnerLeft(2, 710);
     std::vector<bool> quitShownAt;
     shell.whileOpen = [&](const std::string&) { quitShownAt.push_back(quitShown()); };
 
-    race.timer2Tick();
+    race.judgeFinish();
 
     EXPECT_THAT(shell.messages, ElementsAre("一着は２番でした。", "予想はずれ", "一着は５番でした。", "予想的中！"));
     EXPECT_THAT(quitShownAt, ElementsAre(false, false, true, true));
@@ -278,10 +278,10 @@ TEST_F(RaceTest, ADeadHeatAnnouncesEachWinnerInLaneOrderWithItsOwnVerdict)
 
 TEST_F(RaceTest, WhileTheWinnerIsShownTheFinishCheckWaitsAndThePaceRuleMovesNobody)
 {
-    race.command1Click();
+    race.pressStart();
     advance(9100ms);
     placeAll(3000);
-    scene.setImageLeft(4, 710);
+    scene.setRunnerLeft(4, 710);
     int paceDrawsWhileOpen = 0;
     bool movedWhileOpen = false;
     shell.whileOpen = [&](const std::string& text) {
@@ -289,12 +289,12 @@ TEST_F(RaceTest, WhileTheWinnerIsShownTheFinishCheckWaitsAndThePaceRuleMovesNobo
             return;
         std::array<float, 10> shown{};
         for (int n = 1; n <= screen::kRunnerCount; ++n)
-            shown[n] = scene.imageLeft(n);
+            shown[n] = scene.runnerLeft(n);
         const int before = random.draws;
         advance(2s); // the player reads the message
         paceDrawsWhileOpen = random.draws - before;
         for (int n = 1; n <= screen::kRunnerCount; ++n)
-            movedWhileOpen = movedWhileOpen || scene.imageLeft(n) != shown[n];
+            movedWhileOpen = movedWhileOpen || scene.runnerLeft(n) != shown[n];
     };
 
     advance(100ms);
@@ -308,28 +308,28 @@ TEST_F(RaceTest, WhileTheWinnerIsShownTheFinishCheckWaitsAndThePaceRuleMovesNobo
 
 TEST_F(RaceTest, AfterTheFinishThePaceRuleRunsOnButNothingMovesAgain)
 {
-    race.command1Click();
+    race.pressStart();
     advance(9100ms);
     placeAll(1000);
-    scene.setImageLeft(3, 600);
+    scene.setRunnerLeft(3, 600);
     advance(100ms);
     ASSERT_TRUE(quitShown());
     std::array<float, 10> stopped{};
     for (int n = 1; n <= screen::kRunnerCount; ++n)
-        stopped[n] = scene.imageLeft(n);
+        stopped[n] = scene.runnerLeft(n);
 
     advance(10s);
 
-    EXPECT_EQ(clock.interval(TimerId::Timer1), 1);
-    EXPECT_FALSE(clock.enabled(TimerId::Timer1));
+    EXPECT_EQ(clock.interval(TimerId::Movement), 1);
+    EXPECT_FALSE(clock.enabled(TimerId::Movement));
     EXPECT_EQ(shell.messages.size(), 2u);
     for (int n = 1; n <= screen::kRunnerCount; ++n)
-        EXPECT_EQ(scene.imageLeft(n), stopped[n]) << "runner " << n;
+        EXPECT_EQ(scene.runnerLeft(n), stopped[n]) << "runner " << n;
 }
 
 TEST_F(RaceTest, QuitEndsTheProgram)
 {
-    race.command2Click();
+    race.pressQuit();
     EXPECT_EQ(shell.ends, 1);
 }
 
@@ -344,11 +344,12 @@ class RealRaceTest : public RaceFixture, public ::testing::WithParamInterface<Re
 
 TEST_P(RealRaceTest, ARealRaceRunsFromGateToWinnersWhoArePastTheLineEachWithItsVerdict)
 {
-    screen::ClockSeededRandom real([this] { return static_cast<std::uint64_t>(time.now().count()); }, GetParam().seed);
+    services::ClockSeededRandom real([this] { return static_cast<std::uint64_t>(time.now().count()); },
+                                     GetParam().seed);
     // Takes the clock's ticks over from the fixture's scripted race.
     race::Race realRace({scene, clock, real, shell, cues});
-    realRace.optionClick(6);
-    realRace.command1Click();
+    realRace.choose(6);
+    realRace.pressStart();
     runClock(time, clock, time.now() + 60s, [&] { return quitShown(); });
 
     ASSERT_TRUE(quitShown());
@@ -356,7 +357,7 @@ TEST_P(RealRaceTest, ARealRaceRunsFromGateToWinnersWhoArePastTheLineEachWithItsV
     ASSERT_TRUE(announcedInPairs(shell.messages, 6, winners));
     EXPECT_EQ(winners.size(), GetParam().winners);
     for (int winner : winners)
-        EXPECT_LT(scene.imageLeft(winner), scene.lineX1(screen::Line::Finish)) << "runner " << winner;
+        EXPECT_LT(scene.runnerLeft(winner), scene.lineX(screen::Line::Finish)) << "runner " << winner;
     EXPECT_EQ(plays(Cue::Cheer), 1);
     EXPECT_EQ(plays(Cue::Hoofbeats), 1);
 }

@@ -1,6 +1,6 @@
 // The clock-seeded random generator.
 
-#include "screen/Random.h"
+#include "services/Random.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using screen::ClockSeededRandom;
+using services::ClockSeededRandom;
 
 TEST(RandomTest, DrawsLieInTheHalfOpenUnitInterval)
 {

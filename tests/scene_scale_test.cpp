@@ -34,10 +34,10 @@ int device(int logical, double scale)
 class SceneScaleTest : public ::testing::TestWithParam<double> {
 protected:
     VirtualTime time;
-    screen::ClockSeededRandom random{[this] { return static_cast<std::uint64_t>(time.now().count()); }, 7};
+    services::ClockSeededRandom random{[this] { return static_cast<std::uint64_t>(time.now().count()); }, 7};
     RecordingPlayer cues;
     app::Game game{{time, random, cues, [] {}}};
-    screen::Form1& window = game.window();
+    screen::GameWindow& window = game.window();
     const double scale = GetParam();
 
     void SetUp() override
@@ -71,7 +71,7 @@ TEST_P(SceneScaleTest, AHiddenGateBarTakesAwayOnlyPixelsOfItsOwnRectangle)
     const QImage shut = shot();
     game.scene().setGateBarVisible(0, false);
     const QImage open = shot();
-    // Shape6(0): 11040, 1080, 855 x 135 twips. At a fractional scale its edges may fall
+    // Gate bar 0: 11040, 1080, 855 x 135 twips. At a fractional scale its edges may fall
     // inside a device pixel, which then belongs to it.
     const QRect bar(static_cast<int>(std::floor(736 * scale)), static_cast<int>(std::floor(72 * scale)),
                     static_cast<int>(std::ceil(793 * scale)) - static_cast<int>(std::floor(736 * scale)),
@@ -133,7 +133,7 @@ TEST_P(WholeScaleTest, TheBorderIsOneLogicalPixelInsideTheRectangle)
 {
     const QImage image = shot();
     const int s = static_cast<int>(scale);
-    // The upper rail, Shape1: 0, 600, 11895 x 255 twips, that is rows 40 to 56 and columns
+    // The upper rail: 0, 600, 11895 x 255 twips, that is rows 40 to 56 and columns
     // 0 to 792; at column 400 there is no post below it.
     const int x = 400 * s;
     for (int y = 40 * s; y < 41 * s; ++y)
@@ -154,7 +154,7 @@ TEST_P(WholeScaleTest, TheFinishLineCoversItsOwnColumn)
 {
     const QImage image = shot();
     const int s = static_cast<int>(scale);
-    // Line1 at 720 twips: logical column 48, from row 72 to row 440; the first post and the
+    // The finish line at 720 twips: logical column 48, from row 72 to row 440; the first post and the
     // lower rail lie over its ends.
     for (int y : {73 * s, 300 * s, 440 * s - 1}) {
         EXPECT_EQ(image.pixelColor(48 * s - 1, y), kGreen) << "left of the line, row " << y;
@@ -186,7 +186,7 @@ TEST_P(FractionalScaleTest, ARunnerLooksTheSameWhereverItStands)
     const QRect lane(device(590, scale), device(195, scale), device(80, scale), device(50, scale));
     for (int step = 0; step < 4; ++step) {
         const int x = 600 + step;
-        game.scene().setImageLeft(4, static_cast<float>(x * screen::kTwipsPerPixel));
+        game.scene().setRunnerLeft(4, static_cast<float>(x * screen::kTwipsPerPixel));
         const QImage runner = offTheField(shot(), lane);
         ASSERT_FALSE(runner.isNull());
         if (step == 0)
@@ -201,7 +201,7 @@ TEST_P(FractionalScaleTest, EachDevicePixelOfARunnerShowsThePictureInProportionT
     openTheGate();
     const QImage art = QImage(QStringLiteral(":/pictures/runner4.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(art.size(), QSize(50, 39));
-    game.scene().setImageLeft(4, 9000); // logical column 600, row 200
+    game.scene().setRunnerLeft(4, 9000); // logical column 600, row 200
     const QSize size(device(50, scale), device(39, scale));
     const QPoint origin(static_cast<int>(std::ceil(600 * scale - 0.5)), static_cast<int>(std::ceil(200 * scale - 0.5)));
     const QImage runner = shot().copy(QRect(origin, size));

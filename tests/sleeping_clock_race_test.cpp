@@ -16,11 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace testing_support;
-using screen::Nanos;
-using screen::TimerClock;
+using services::Nanos;
+using services::TimerClock;
 
 // The same draws whatever the time: the n-th draw of a run is always the same number.
-class SequenceRandom final : public screen::RandomSource {
+class SequenceRandom final : public services::RandomSource {
 public:
     explicit SequenceRandom(std::uint64_t seed)
         : m_state(seed)
@@ -38,7 +38,7 @@ private:
 };
 
 // Every draw the same: the whole field moves as one and crosses the line together.
-class SameDraws final : public screen::RandomSource {
+class SameDraws final : public services::RandomSource {
 public:
     void randomize() override {}
     float rnd() override { return 0.5f; }
@@ -76,14 +76,14 @@ class LoggedRace {
 public:
     LoggedRace(Driver driver, const Scenario& s)
         : m_driver(driver)
-        , m_random(s.allTogether ? static_cast<screen::RandomSource&>(m_same) : m_sequence)
+        , m_random(s.allTogether ? static_cast<services::RandomSource&>(m_same) : m_sequence)
         , m_sequence(s.seed)
         , m_race({m_scene, m_clock, m_random, m_shell, m_cues})
     {
         m_scene.setObserver([this](std::size_t element, const screen::TwipRect&) {
             const screen::Element& e = screen::kLayout[element];
-            note(std::string(e.name) + "(" + std::to_string(e.index) + ") left " + std::to_string(m_scene.left(element))
-                 + (m_scene.visible(element) ? " shown" : " hidden"));
+            note(std::string(screen::itemName(e.id.item)) + " " + std::to_string(e.id.index) + " left "
+                 + std::to_string(m_scene.left(element)) + (m_scene.visible(element) ? " shown" : " hidden"));
         });
         m_shell.whileOpen = [this, s](const std::string& text) {
             note("message " + text);
@@ -100,12 +100,12 @@ public:
         // Between two system ticks, so the gate falls due between two as well.
         run(origin() + 1203ms);
         note("Start");
-        m_race.command1Click();
+        m_race.pressStart();
         run(origin() + 4207ms);
         if (s.pickDuringFanfare)
             click(s.pickDuringFanfare);
         m_wakesBeforeGate = m_wakes;
-        run(origin() + 60s, [this] { return m_scene.visible(screen::commandElement(screen::Command::Quit)); });
+        run(origin() + 60s, [this] { return m_scene.visible(screen::buttonElement(screen::Button::Quit)); });
         m_wakesAtVerdict = m_wakes;
         run(m_time.now() + 30s);
     }
@@ -123,7 +123,7 @@ private:
     void click(int runner)
     {
         note("choose " + std::to_string(runner));
-        m_race.optionClick(runner);
+        m_race.choose(runner);
     }
 
     void run(Nanos until)
@@ -145,7 +145,7 @@ private:
     TimerClock m_clock{m_time};
     screen::SceneModel m_scene;
     SameDraws m_same;
-    screen::RandomSource& m_random;
+    services::RandomSource& m_random;
     SequenceRandom m_sequence;
     FakeShell m_shell;
     LoggingPlayer m_cues{[this](const std::string& call) { note(call); }};

@@ -96,7 +96,7 @@ TEST_P(SurviveTest, TheRaceRunsToQuitAndEachProblemIsOneLine)
 {
     GetParam().prepare(folder / "SE");
     VirtualTime time;
-    screen::ClockSeededRandom random([&] { return static_cast<std::uint64_t>(time.now().count()); }, 11);
+    services::ClockSeededRandom random([&] { return static_cast<std::uint64_t>(time.now().count()); }, 11);
     int ended = 0;
     ReportedLines reported;
     {
@@ -107,11 +107,11 @@ TEST_P(SurviveTest, TheRaceRunsToQuitAndEachProblemIsOneLine)
         MessageBoxAnswerer answerer;
 
         QTest::mouseClick(game.window().option(2), Qt::LeftButton);
-        QTest::mouseClick(game.window().command(screen::Command::Start), Qt::LeftButton);
+        QTest::mouseClick(game.window().button(screen::Button::Start), Qt::LeftButton);
         runWithEvents(time, game.clock(), time.now() + 60s,
-                      [&] { return game.window().command(screen::Command::Quit)->isVisible(); });
-        ASSERT_TRUE(game.window().command(screen::Command::Quit)->isVisible());
-        QTest::mouseClick(game.window().command(screen::Command::Quit), Qt::LeftButton);
+                      [&] { return game.window().button(screen::Button::Quit)->isVisible(); });
+        ASSERT_TRUE(game.window().button(screen::Button::Quit)->isVisible());
+        QTest::mouseClick(game.window().button(screen::Button::Quit), Qt::LeftButton);
 
         EXPECT_EQ(answerer.texts.size() % 2, 0u);
         EXPECT_GE(answerer.texts.size(), 2u);

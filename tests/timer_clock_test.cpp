@@ -1,6 +1,6 @@
 // The system-tick clock that serves the four timers.
 
-#include "screen/TimerClock.h"
+#include "services/TimerClock.h"
 #include "support/VirtualTime.h"
 
 #include <gmock/gmock.h>
@@ -11,9 +11,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using screen::Nanos;
-using screen::TimerClock;
-using screen::TimerId;
+using services::Nanos;
+using services::TimerClock;
+using services::TimerId;
 using ::testing::ElementsAre;
 using testing_support::runClock;
 using testing_support::VirtualTime;
@@ -32,7 +32,8 @@ protected:
         for (int i = 0; i < 4; ++i) {
             clock.setHandler(static_cast<TimerId>(i), [this, i] {
                 ++ticks[i];
-                order.push_back("Timer" + std::to_string(i + 1));
+                constexpr const char* names[] = {"Movement", "FinishCheck", "PaceRule", "GateDelay"};
+                order.push_back(names[i]);
             });
         }
     }
@@ -51,20 +52,20 @@ protected:
 
 TEST_F(TimerClockTest, ShortTimersTickOncePerSystemTickSixtyFourTimesASecond)
 {
-    enable(TimerId::Timer1, 1);
-    enable(TimerId::Timer2, 10);
-    enable(TimerId::Timer3, 15);
+    enable(TimerId::Movement, 1);
+    enable(TimerId::FinishCheck, 10);
+    enable(TimerId::PaceRule, 15);
     runClock(time, clock, time.now() + 1s);
-    EXPECT_EQ(count(TimerId::Timer1), 64);
-    EXPECT_EQ(count(TimerId::Timer2), 64);
-    EXPECT_EQ(count(TimerId::Timer3), 64);
+    EXPECT_EQ(count(TimerId::Movement), 64);
+    EXPECT_EQ(count(TimerId::FinishCheck), 64);
+    EXPECT_EQ(count(TimerId::PaceRule), 64);
 }
 
 TEST_F(TimerClockTest, ATimerLongerThanATickTicksOnTheFirstSystemTickItsIntervalHasPassed)
 {
-    enable(TimerId::Timer1, 20); // two system ticks per tick: 15.625 < 20 <= 31.25
+    enable(TimerId::Movement, 20); // two system ticks per tick: 15.625 < 20 <= 31.25
     runClock(time, clock, time.now() + 1s);
-    EXPECT_EQ(count(TimerId::Timer1), 32);
+    EXPECT_EQ(count(TimerId::Movement), 32);
 }
 
 struct PhaseCase {
@@ -79,13 +80,13 @@ TEST_P(DelayTest, TheGateDelayFiresOnTheFirstSystemTickAtOrAfterItIsDue)
 {
     time.set(tickTime(10) + GetParam().enabledAfterTick);
     clock.poll();
-    enable(TimerId::Timer4, 9000);
+    enable(TimerId::GateDelay, 9000);
     const long long expected = GetParam().firesOnTick;
     runClock(time, clock, tickTime(expected) - 1ns);
-    EXPECT_EQ(count(TimerId::Timer4), 0);
+    EXPECT_EQ(count(TimerId::GateDelay), 0);
     time.set(tickTime(expected));
     clock.poll();
-    EXPECT_EQ(count(TimerId::Timer4), 1);
+    EXPECT_EQ(count(TimerId::GateDelay), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Phases, DelayTest,
@@ -94,59 +95,59 @@ INSTANTIATE_TEST_SUITE_P(Phases, DelayTest,
 
 TEST_F(TimerClockTest, TimersDueOnOneSystemTickTickInTheirFixedOrder)
 {
-    for (TimerId t : {TimerId::Timer4, TimerId::Timer2, TimerId::Timer3, TimerId::Timer1})
+    for (TimerId t : {TimerId::GateDelay, TimerId::FinishCheck, TimerId::PaceRule, TimerId::Movement})
         enable(t, 1);
     time.set(tickTime(1));
     clock.poll();
-    EXPECT_THAT(order, ElementsAre("Timer1", "Timer2", "Timer3", "Timer4"));
+    EXPECT_THAT(order, ElementsAre("Movement", "FinishCheck", "PaceRule", "GateDelay"));
 }
 
 TEST_F(TimerClockTest, MissedSystemTicksAreNotReplayed)
 {
-    enable(TimerId::Timer1, 1);
+    enable(TimerId::Movement, 1);
     time.set(tickTime(1));
     clock.poll();
     time.set(tickTime(40) + 1ms); // a busy machine
     clock.poll();
     clock.poll();
-    EXPECT_EQ(count(TimerId::Timer1), 2);
+    EXPECT_EQ(count(TimerId::Movement), 2);
     EXPECT_EQ(clock.nextTick(), tickTime(41));
 }
 
 TEST_F(TimerClockTest, WritingTheIntervalNeverEnablesATimer)
 {
-    clock.setInterval(TimerId::Timer1, 10);
+    clock.setInterval(TimerId::Movement, 10);
     runClock(time, clock, time.now() + 100ms);
-    clock.setInterval(TimerId::Timer1, 1);
+    clock.setInterval(TimerId::Movement, 1);
     runClock(time, clock, time.now() + 100ms);
-    EXPECT_EQ(count(TimerId::Timer1), 0);
-    EXPECT_FALSE(clock.enabled(TimerId::Timer1));
+    EXPECT_EQ(count(TimerId::Movement), 0);
+    EXPECT_FALSE(clock.enabled(TimerId::Movement));
 }
 
 TEST_F(TimerClockTest, RewritingTheSameIntervalLeavesTheCountUndisturbedAndANewOneRestartsIt)
 {
-    enable(TimerId::Timer3, 100);
-    enable(TimerId::Timer4, 100);
-    // Both are due at 100 ms; only Timer4's interval really changes halfway.
+    enable(TimerId::PaceRule, 100);
+    enable(TimerId::GateDelay, 100);
+    // Both are due at 100 ms; only the gate delay's interval really changes halfway.
     runClock(time, clock, time.now() + 50ms);
-    clock.setInterval(TimerId::Timer3, 100);
-    clock.setInterval(TimerId::Timer4, 99);
-    clock.setInterval(TimerId::Timer4, 100);
+    clock.setInterval(TimerId::PaceRule, 100);
+    clock.setInterval(TimerId::GateDelay, 99);
+    clock.setInterval(TimerId::GateDelay, 100);
     runClock(time, clock, time.now() + 60ms);
-    EXPECT_EQ(count(TimerId::Timer3), 1);
-    EXPECT_EQ(count(TimerId::Timer4), 0);
+    EXPECT_EQ(count(TimerId::PaceRule), 1);
+    EXPECT_EQ(count(TimerId::GateDelay), 0);
     runClock(time, clock, time.now() + 50ms);
-    EXPECT_EQ(count(TimerId::Timer4), 1);
+    EXPECT_EQ(count(TimerId::GateDelay), 1);
 }
 
 TEST_F(TimerClockTest, ADisabledTimerStopsTicking)
 {
-    enable(TimerId::Timer2, 1);
+    enable(TimerId::FinishCheck, 1);
     runClock(time, clock, time.now() + 100ms);
-    const int before = count(TimerId::Timer2);
-    clock.setEnabled(TimerId::Timer2, false);
+    const int before = count(TimerId::FinishCheck);
+    clock.setEnabled(TimerId::FinishCheck, false);
     runClock(time, clock, time.now() + 100ms);
-    EXPECT_EQ(count(TimerId::Timer2), before);
+    EXPECT_EQ(count(TimerId::FinishCheck), before);
 }
 
 TEST_F(TimerClockTest, SystemTicksStayOnTheirAbsoluteTimesWithoutDrift)
@@ -169,29 +170,29 @@ TEST_F(TimerClockTest, AHandlerWaitingInAMessageBoxIsNotStartedAgainWhileTheOthe
     int entered = 0;
     int depth = 0;
     int maxDepth = 0;
-    int timer3DuringWait = 0;
-    clock.setHandler(TimerId::Timer2, [&] {
+    int paceRuleDuringWait = 0;
+    clock.setHandler(TimerId::FinishCheck, [&] {
         ++entered;
         maxDepth = std::max(maxDepth, ++depth);
         if (entered == 1) {
-            const int before = count(TimerId::Timer3);
+            const int before = count(TimerId::PaceRule);
             runClock(time, clock, time.now() + 500ms);
-            timer3DuringWait = count(TimerId::Timer3) - before;
+            paceRuleDuringWait = count(TimerId::PaceRule) - before;
         }
         --depth;
     });
-    enable(TimerId::Timer2, 1);
-    enable(TimerId::Timer3, 1);
+    enable(TimerId::FinishCheck, 1);
+    enable(TimerId::PaceRule, 1);
     time.set(tickTime(1));
     clock.poll();
 
     EXPECT_EQ(maxDepth, 1);
-    EXPECT_EQ(timer3DuringWait, 32);
-    // Timer2 ticked only once: the ticks that fell due while it waited found it busy.
+    EXPECT_EQ(paceRuleDuringWait, 32);
+    // The finish check ticked only once: the ticks that fell due while it waited found it busy.
     EXPECT_EQ(entered, 1);
-    // The tick that opened the box is stale when it returns: Timer3 does not tick for it
+    // The tick that opened the box is stale when it returns: the pace rule does not tick for it
     // on top of the 32 ticks it had meanwhile.
-    EXPECT_EQ(count(TimerId::Timer3), 32);
+    EXPECT_EQ(count(TimerId::PaceRule), 32);
 
     runClock(time, clock, time.now() + 20ms);
     EXPECT_EQ(entered, 2);
@@ -202,40 +203,40 @@ TEST_F(TimerClockTest, AHandlerWaitingInAMessageBoxIsNotStartedAgainWhileTheOthe
 TEST_F(TimerClockTest, NothingIsDueWhileEveryTimerIsOffOrIdle)
 {
     EXPECT_EQ(clock.nextDue(), std::nullopt);
-    enable(TimerId::Timer2, 1);
-    enable(TimerId::Timer3, 1);
-    clock.setIdle(TimerId::Timer2, true);
-    clock.setIdle(TimerId::Timer3, true);
+    enable(TimerId::FinishCheck, 1);
+    enable(TimerId::PaceRule, 1);
+    clock.setIdle(TimerId::FinishCheck, true);
+    clock.setIdle(TimerId::PaceRule, true);
     EXPECT_EQ(clock.nextDue(), std::nullopt);
-    clock.setIdle(TimerId::Timer3, false);
+    clock.setIdle(TimerId::PaceRule, false);
     EXPECT_EQ(clock.nextDue(), tickTime(1));
 }
 
 TEST_F(TimerClockTest, WithTheShortTimersIdleTheNextDueTickIsTheOneTheGateDelayFiresOn)
 {
-    enable(TimerId::Timer2, 1);
-    enable(TimerId::Timer3, 1);
+    enable(TimerId::FinishCheck, 1);
+    enable(TimerId::PaceRule, 1);
     time.set(tickTime(3));
     clock.poll();
-    clock.setIdle(TimerId::Timer2, true);
-    clock.setIdle(TimerId::Timer3, true);
+    clock.setIdle(TimerId::FinishCheck, true);
+    clock.setIdle(TimerId::PaceRule, true);
     time.set(tickTime(7) + 3ms);
-    enable(TimerId::Timer4, 9000);
+    enable(TimerId::GateDelay, 9000);
     EXPECT_EQ(clock.nextDue(), tickTime(7 + 577));
 
     // Woken there, the idle timers that are due tick with it, in their order.
     order.clear();
     time.set(*clock.nextDue());
     clock.poll();
-    EXPECT_THAT(order, ElementsAre("Timer2", "Timer3", "Timer4"));
-    EXPECT_EQ(clock.nextDue(), tickTime(7 + 577 + 576)) << "Timer2 and Timer3 are still idle";
+    EXPECT_THAT(order, ElementsAre("FinishCheck", "PaceRule", "GateDelay"));
+    EXPECT_EQ(clock.nextDue(), tickTime(7 + 577 + 576)) << "the finish check and the pace rule are still idle";
 }
 
 TEST_F(TimerClockTest, ATimerWaitingInItsHandlerIsNotDue)
 {
     std::optional<Nanos> dueWhileWaiting;
-    clock.setHandler(TimerId::Timer2, [&] { dueWhileWaiting = clock.nextDue(); });
-    enable(TimerId::Timer2, 1);
+    clock.setHandler(TimerId::FinishCheck, [&] { dueWhileWaiting = clock.nextDue(); });
+    enable(TimerId::FinishCheck, 1);
     time.set(tickTime(1));
     clock.poll();
     EXPECT_EQ(dueWhileWaiting, std::nullopt);
@@ -244,7 +245,7 @@ TEST_F(TimerClockTest, ATimerWaitingInItsHandlerIsNotDue)
 
 TEST_F(TimerClockTest, ALateTickIsDueAtOnceButNoEarlierThanTheNextOneNotYetRun)
 {
-    enable(TimerId::Timer1, 1);
+    enable(TimerId::Movement, 1);
     time.set(tickTime(1));
     clock.poll();
     time.set(tickTime(5) + 2ms);
@@ -257,15 +258,15 @@ TEST_F(TimerClockTest, EveryChangeThatMayMoveTheNextDueTickIsAnnounced)
 {
     int announced = 0;
     clock.setRescheduled([&] { ++announced; });
-    clock.setInterval(TimerId::Timer1, 10);
+    clock.setInterval(TimerId::Movement, 10);
     EXPECT_EQ(announced, 1);
-    clock.setInterval(TimerId::Timer1, 10);
+    clock.setInterval(TimerId::Movement, 10);
     EXPECT_EQ(announced, 1) << "the same interval again changes nothing";
-    clock.setEnabled(TimerId::Timer1, true);
-    clock.setIdle(TimerId::Timer1, true);
-    clock.setIdle(TimerId::Timer1, true);
-    clock.setIdle(TimerId::Timer1, false);
-    clock.setEnabled(TimerId::Timer1, false);
+    clock.setEnabled(TimerId::Movement, true);
+    clock.setIdle(TimerId::Movement, true);
+    clock.setIdle(TimerId::Movement, true);
+    clock.setIdle(TimerId::Movement, false);
+    clock.setEnabled(TimerId::Movement, false);
     EXPECT_EQ(announced, 5);
 }
 
@@ -273,7 +274,7 @@ TEST_F(TimerClockTest, EveryChangeThatMayMoveTheNextDueTickIsAnnounced)
 // polled all along or slept, alone or woken now and then by another timer.
 struct IdleCase {
     int interval;
-    bool anotherBusy; // Timer4 ticks every 70 ms throughout
+    bool anotherBusy; // the gate delay ticks every 70 ms throughout
 };
 
 class IdleCountTest : public ::testing::TestWithParam<IdleCase> {};
@@ -286,8 +287,8 @@ TEST_P(IdleCountTest, AnIdleTimerGoesOnCountingAndTicksOnTheSameSystemTicksOnceB
         // By system tick: the clock polled every millisecond runs a tick up to 1 ms late.
         std::vector<long long> ticks;
         const Nanos origin = time.now();
-        clock.setHandler(TimerId::Timer1, [&] { ticks.push_back((time.now() - origin) / kTick); });
-        clock.setHandler(TimerId::Timer4, [] {});
+        clock.setHandler(TimerId::Movement, [&] { ticks.push_back((time.now() - origin) / kTick); });
+        clock.setHandler(TimerId::GateDelay, [] {});
         const auto run = [&](Nanos span) {
             if (sleeping)
                 runSleepingClock(time, clock, time.now() + span);
@@ -295,16 +296,16 @@ TEST_P(IdleCountTest, AnIdleTimerGoesOnCountingAndTicksOnTheSameSystemTicksOnceB
                 runClock(time, clock, time.now() + span);
         };
         if (GetParam().anotherBusy) {
-            clock.setInterval(TimerId::Timer4, 70);
-            clock.setEnabled(TimerId::Timer4, true);
+            clock.setInterval(TimerId::GateDelay, 70);
+            clock.setEnabled(TimerId::GateDelay, true);
         }
         time.advance(7ms);
-        clock.setInterval(TimerId::Timer1, GetParam().interval);
-        clock.setEnabled(TimerId::Timer1, true);
+        clock.setInterval(TimerId::Movement, GetParam().interval);
+        clock.setEnabled(TimerId::Movement, true);
         run(100ms);
-        clock.setIdle(TimerId::Timer1, true);
+        clock.setIdle(TimerId::Movement, true);
         run(333ms);
-        clock.setIdle(TimerId::Timer1, false);
+        clock.setIdle(TimerId::Movement, false);
         ticks.clear();
         run(500ms);
         return ticks;

@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 
 TEST(TimerDriverTest, OtherTimersTickWhileAHandlerWaitsInANestedEventLoop)
 {
-    screen::SteadyTime time;
-    screen::TimerClock clock(time);
+    services::SteadyTime time;
+    services::TimerClock clock(time);
     screen::QtTimerDriver driver(clock, time);
     int waits = 0;
     int reentered = 0;
@@ -28,7 +28,7 @@ TEST(TimerDriverTest, OtherTimersTickWhileAHandlerWaitsInANestedEventLoop)
     int ticksAfter = 0;
     bool waiting = false;
     bool done = false;
-    clock.setHandler(screen::TimerId::Timer2, [&] {
+    clock.setHandler(services::TimerId::FinishCheck, [&] {
         if (waiting)
             ++reentered;
         if (waits++ > 0)
@@ -39,13 +39,13 @@ TEST(TimerDriverTest, OtherTimersTickWhileAHandlerWaitsInANestedEventLoop)
         box.exec();
         waiting = false;
     });
-    clock.setHandler(screen::TimerId::Timer3, [&] {
+    clock.setHandler(services::TimerId::PaceRule, [&] {
         if (waiting)
             ++ticksDuringWait;
         else if (waits > 0 && ++ticksAfter == 3)
             done = true;
     });
-    for (auto t : {screen::TimerId::Timer2, screen::TimerId::Timer3}) {
+    for (auto t : {services::TimerId::FinishCheck, services::TimerId::PaceRule}) {
         clock.setInterval(t, 1);
         clock.setEnabled(t, true);
     }
@@ -71,21 +71,21 @@ TEST(TimerDriverTest, OtherTimersTickWhileAHandlerWaitsInANestedEventLoop)
 // woken for.
 TEST(TimerDriverTest, NoShotFiresWhileEveryTimerIsIdleAndAnEnabledTimerWakesItOnTheGrid)
 {
-    screen::SteadyTime time;
-    screen::TimerClock clock(time);
+    services::SteadyTime time;
+    services::TimerClock clock(time);
     screen::QtTimerDriver driver(clock, time);
-    const screen::Nanos origin = time.now();
+    const services::Nanos origin = time.now();
     int idleTicks = 0;
     std::vector<long long> gateTicks;
-    clock.setHandler(screen::TimerId::Timer2, [&] { ++idleTicks; });
-    clock.setHandler(screen::TimerId::Timer4, [&] {
-        gateTicks.push_back((time.now() - origin) / screen::TimerClock::kSystemTick);
-        clock.setEnabled(screen::TimerId::Timer4, false);
+    clock.setHandler(services::TimerId::FinishCheck, [&] { ++idleTicks; });
+    clock.setHandler(services::TimerId::GateDelay, [&] {
+        gateTicks.push_back((time.now() - origin) / services::TimerClock::kSystemTick);
+        clock.setEnabled(services::TimerId::GateDelay, false);
     });
-    clock.setInterval(screen::TimerId::Timer2, 1);
-    clock.setEnabled(screen::TimerId::Timer2, true);
-    clock.setIdle(screen::TimerId::Timer2, true);
-    clock.setInterval(screen::TimerId::Timer4, 100);
+    clock.setInterval(services::TimerId::FinishCheck, 1);
+    clock.setEnabled(services::TimerId::FinishCheck, true);
+    clock.setIdle(services::TimerId::FinishCheck, true);
+    clock.setInterval(services::TimerId::GateDelay, 100);
     driver.start();
 
     const auto runFor = [](int ms) {
@@ -96,10 +96,10 @@ TEST(TimerDriverTest, NoShotFiresWhileEveryTimerIsIdleAndAnEnabledTimerWakesItOn
     runFor(300);
     EXPECT_EQ(idleTicks, 0);
 
-    const screen::Nanos enabledAt = time.now();
-    clock.setEnabled(screen::TimerId::Timer4, true);
+    const services::Nanos enabledAt = time.now();
+    clock.setEnabled(services::TimerId::GateDelay, true);
     const long long due
-        = (enabledAt + 100ms - origin + screen::TimerClock::kSystemTick - 1ns) / screen::TimerClock::kSystemTick;
+        = (enabledAt + 100ms - origin + services::TimerClock::kSystemTick - 1ns) / services::TimerClock::kSystemTick;
     runFor(400);
     ASSERT_EQ(gateTicks.size(), 1u);
     // A busy machine may run it late, never early.

@@ -2,6 +2,7 @@
 // through a race as a player would, message boxes answered, pixels read back.
 
 #include "app/Game.h"
+#include "screen/qt/DevicePixels.h"
 #include "support/Announcements.h"
 #include "support/Fakes.h"
 #include "support/GameWindowFixture.h"
@@ -51,9 +52,9 @@ QPoint centreOf(std::size_t element)
     return {r.left() + r.width() / 2, r.top() + r.height() / 2};
 }
 
-QPoint centreOf(std::string_view name, int index = -1)
+QPoint centreOf(screen::Item item, int index = 0)
 {
-    return centreOf(screen::indexOf(name, index));
+    return centreOf(screen::elementOf({item, index}));
 }
 
 const QColor kGreen(0, 255, 0);
@@ -80,7 +81,7 @@ protected:
     void runUntilFinished()
     {
         runWithEvents(time, game.clock(), time.now() + 60s,
-                      [this] { return window.command(screen::Command::Quit)->isVisible(); });
+                      [this] { return window.button(screen::Button::Quit)->isVisible(); });
     }
 };
 
@@ -90,9 +91,9 @@ TEST_F(WidgetTest, AtLaunchStartHasTheFocusAndNoOptionIsSelected)
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(QApplication::focusWidget(), window.command(screen::Command::Start));
-    EXPECT_EQ(window.command(screen::Command::Start)->text(), QStringLiteral("スタート"));
-    EXPECT_FALSE(window.command(screen::Command::Quit)->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), window.button(screen::Button::Start));
+    EXPECT_EQ(window.button(screen::Button::Start)->text(), QStringLiteral("スタート"));
+    EXPECT_FALSE(window.button(screen::Button::Quit)->isVisible());
     for (int n = 1; n <= screen::kRunnerCount; ++n) {
         EXPECT_FALSE(window.option(n)->isChecked()) << "option " << n;
         EXPECT_EQ(window.option(n)->geometry(), QRect(680, 80 + 40 * (n - 1), 49, 33)) << "option " << n;
@@ -109,17 +110,17 @@ TEST_F(WidgetTest, TheSceneIsPaintedWhereTheLayoutPutsIt)
         QColor colour;
         const char* what;
     };
-    const QPoint finish = centreOf("Line1");
-    const QPoint stretch = centreOf("Line2");
-    const QRect rail = pixelsOf(screen::indexOf("Shape1"));
+    const QPoint finish = centreOf(screen::Item::FinishLine);
+    const QPoint stretch = centreOf(screen::Item::StretchLine);
+    const QRect rail = pixelsOf(screen::elementOf({screen::Item::UpperRail}));
     const Probe probes[] = {
         {stretch.x() + 12, stretch.y(), kGreen, "field"},
         {finish.x(), finish.y(), kRed, "finish line"},
         {stretch.x(), stretch.y(), kGreen, "the stretch line is never painted"},
         {rail.center().x(), rail.center().y(), kWhite, "upper rail"},
         {rail.center().x(), rail.top(), kBlack, "upper rail's border"},
-        {centreOf("Shape6", 0).x(), centreOf("Shape6", 0).y(), kGrey, "top gate bar"},
-        {centreOf("Shape6", 9).x(), centreOf("Shape6", 9).y(), kGrey, "the gate's front bar"},
+        {centreOf(screen::Item::GateBar, 0).x(), centreOf(screen::Item::GateBar, 0).y(), kGrey, "top gate bar"},
+        {centreOf(screen::Item::GateBar, 9).x(), centreOf(screen::Item::GateBar, 9).y(), kGrey, "the gate's front bar"},
         {1000, 700, kGreen, "beyond the layout"},
     };
     for (const Probe& p : probes)
@@ -131,16 +132,16 @@ TEST_F(WidgetTest, EveryRailPostIsPaintedWhiteInItsBorderOnTheField)
     const QImage shot = window.grab().toImage();
     int posts = 0;
     for (std::size_t i = 0; i < screen::kLayout.size(); ++i) {
-        if (screen::kLayout[i].name != "Shape3")
+        if (screen::kLayout[i].id.item != screen::Item::RailPost)
             continue;
         ++posts;
         const QRect post = pixelsOf(i);
         // Below its rail, where the post stands on the field.
         const int y = post.bottom() - 3;
-        EXPECT_EQ(pixel(shot, centreOf(i)), kWhite) << "post " << screen::kLayout[i].index;
-        EXPECT_EQ(pixel(shot, post.left(), y), kBlack) << "post " << screen::kLayout[i].index << "'s border";
-        EXPECT_EQ(pixel(shot, post.left() - 1, y), kGreen) << "left of post " << screen::kLayout[i].index;
-        EXPECT_EQ(pixel(shot, post.right() + 1, y), kGreen) << "right of post " << screen::kLayout[i].index;
+        EXPECT_EQ(pixel(shot, centreOf(i)), kWhite) << "post " << screen::kLayout[i].id.index;
+        EXPECT_EQ(pixel(shot, post.left(), y), kBlack) << "post " << screen::kLayout[i].id.index << "'s border";
+        EXPECT_EQ(pixel(shot, post.left() - 1, y), kGreen) << "left of post " << screen::kLayout[i].id.index;
+        EXPECT_EQ(pixel(shot, post.right() + 1, y), kGreen) << "right of post " << screen::kLayout[i].id.index;
     }
     EXPECT_EQ(posts, 2 * screen::detail::kPostsPerRail);
 }
@@ -150,9 +151,9 @@ TEST_F(WidgetTest, EveryRailPostIsPaintedWhiteInItsBorderOnTheField)
 TEST_F(WidgetTest, AfterTheRunnersMovedTheScreenShowsWhatAFullRepaintWould)
 {
     ASSERT_EQ(onScreen(), window.grab().toImage()) << "the first frame";
-    QTest::mouseClick(window.command(screen::Command::Start), Qt::LeftButton);
+    QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
     runWithEvents(time, game.clock(), time.now() + 9000ms + 2s);
-    ASSERT_LT(game.scene().imageLeft(1), screen::kLayout[screen::imageElement(1)].x - 300) << "the field is running";
+    ASSERT_LT(game.scene().runnerLeft(1), screen::kLayout[screen::runnerElement(1)].x - 300) << "the field is running";
 
     const QImage shown = onScreen();
     const QImage full = window.grab().toImage();
@@ -170,12 +171,12 @@ TEST_F(WidgetTest, AfterTheRunnersMovedTheScreenShowsWhatAFullRepaintWould)
 
 TEST_F(WidgetTest, TheFinishLineStaysVisibleAcrossARunnerPassingUnderIt)
 {
-    const int finishX = centreOf("Line1").x();
-    const QRect lane = pixelsOf(screen::imageElement(5));
+    const int finishX = centreOf(screen::Item::FinishLine).x();
+    const QRect lane = pixelsOf(screen::runnerElement(5));
     // Runner 5 walks from clear of the line to past it in steps smaller than its width,
     // each step repainted as a race repaints it.
     for (float left = 2000; left > -900; left -= 100) {
-        game.scene().setImageLeft(5, left);
+        game.scene().setRunnerLeft(5, left);
         const QImage shown = onScreen();
         for (int y = lane.top(); y <= lane.bottom(); ++y)
             ASSERT_EQ(pixel(shown, finishX, y), kRed) << "runner 5 at " << left << " twips, row " << y;
@@ -193,7 +194,7 @@ TEST_F(WidgetTest, OnADoubleDensityScreenEachPicturePixelBecomesASharpTwoByTwoBl
     QImage shot(window.size() * 2, QImage::Format_RGB32);
     shot.setDevicePixelRatio(2);
     window.render(&shot);
-    const QPoint origin = 2 * pixelsOf(screen::imageElement(4)).topLeft();
+    const QPoint origin = 2 * pixelsOf(screen::runnerElement(4)).topLeft();
     for (int y = 0; y < art.height(); ++y) {
         for (int x = 0; x < art.width(); ++x) {
             const QRgb want = art.pixel(x, y);
@@ -219,12 +220,12 @@ std::vector<std::string> focusChainFrom(QWidget* start)
     return names;
 }
 
-const std::vector<std::string> kTabOrder{"Command1", "Option1", "Option2", "Option3", "Option4", "Option5",
-                                         "Option6",  "Option7", "Option8", "Option9", "Command2"};
+const std::vector<std::string> kTabOrder{"start",   "option1", "option2", "option3", "option4", "option5",
+                                         "option6", "option7", "option8", "option9", "quit"};
 
 TEST_F(WidgetTest, TheFocusChainRunsFromStartThroughTheOptionsInLaneOrderToQuit)
 {
-    EXPECT_EQ(focusChainFrom(window.command(screen::Command::Start)), kTabOrder);
+    EXPECT_EQ(focusChainFrom(window.button(screen::Button::Start)), kTabOrder);
 }
 
 // Qt's Tab takes the option buttons, one exclusive group, as one stop: it enters them at
@@ -239,9 +240,9 @@ TEST_F(WidgetTest, TabEntersTheOptionsAtTheSelectedOneAndPassesTheHiddenQuitBy)
         }
         return visited;
     };
-    EXPECT_THAT(tabbedThrough(2), ElementsAre("Option1", "Command1"));
+    EXPECT_THAT(tabbedThrough(2), ElementsAre("option1", "start"));
     QTest::mouseClick(window.option(4), Qt::LeftButton);
-    EXPECT_THAT(tabbedThrough(3), ElementsAre("Command1", "Option4", "Command1"));
+    EXPECT_THAT(tabbedThrough(3), ElementsAre("start", "option4", "start"));
 }
 
 TEST_F(WidgetTest, FocusAloneSelectsNothingButEveryChangeOfSelectionCounts)
@@ -273,28 +274,28 @@ TEST_P(WholeRaceTest, AWholeRaceClickedThroughAnnouncesEachWinnerWithItsVerdictT
 {
     MessageBoxAnswerer answerer;
     QTest::mouseClick(window.option(6), Qt::LeftButton);
-    QTest::mouseClick(window.command(screen::Command::Start), Qt::LeftButton);
-    EXPECT_FALSE(window.command(screen::Command::Start)->isVisible());
+    QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
+    EXPECT_FALSE(window.button(screen::Button::Start)->isVisible());
     EXPECT_EQ(cues.plays(sound::Cue::Fanfare), 1);
     // The focus left the hidden button; that alone must not change the pick.
     EXPECT_EQ(game.race().pick(6), 1);
 
     runClock(time, game.clock(), time.now() + 9100ms);
     const QImage open = window.grab().toImage();
-    EXPECT_EQ(pixel(open, centreOf("Shape6", 0)), kGreen) << "gate bar gone";
+    EXPECT_EQ(pixel(open, centreOf(screen::Item::GateBar, 0)), kGreen) << "gate bar gone";
     for (int n = 1; n <= screen::kRunnerCount; ++n)
         EXPECT_FALSE(window.option(n)->isVisible()) << "option " << n;
 
     runUntilFinished();
 
-    ASSERT_TRUE(window.command(screen::Command::Quit)->isVisible());
+    ASSERT_TRUE(window.button(screen::Button::Quit)->isVisible());
     std::vector<int> winners;
     EXPECT_TRUE(announcedInPairs(answerer.texts, 6, winners));
     EXPECT_EQ(winners.size(), GetParam().winners);
     EXPECT_THAT(answerer.titles, ::testing::Each(std::string("競馬予想")));
-    EXPECT_EQ(window.command(screen::Command::Quit)->text(), QStringLiteral("終了"));
+    EXPECT_EQ(window.button(screen::Button::Quit)->text(), QStringLiteral("終了"));
 
-    QTest::mouseClick(window.command(screen::Command::Quit), Qt::LeftButton);
+    QTest::mouseClick(window.button(screen::Button::Quit), Qt::LeftButton);
     EXPECT_EQ(ended, 1);
 }
 
@@ -307,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WholeRaceTest, ::testing::Values(WholeRaceCase{7
 
 TEST_F(WidgetTest, TheCloseBoxEndsTheProgramDuringTheFanfare)
 {
-    QTest::mouseClick(window.command(screen::Command::Start), Qt::LeftButton);
+    QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
     runClock(time, game.clock(), time.now() + 2s);
     window.close();
     EXPECT_EQ(ended, 1);

@@ -2,7 +2,7 @@
 
 #include "ArtSource.h"
 
-#include "RunnerPictures.h"
+#include "screen/qt/PictureResources.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +11,9 @@
 #include <utility>
 
 namespace pictures {
+
+using screen::kRunnerHeight;
+using screen::kRunnerWidth;
 
 namespace {
 

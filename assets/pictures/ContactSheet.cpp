@@ -7,7 +7,7 @@
 //   <build>/assets/pictures/horserace_contact_sheet contact-sheet.png
 
 #include "Contrast.h"
-#include "RunnerPictures.h"
+#include "screen/qt/PictureResources.h"
 
 #include <QImage>
 #include <QPainter>
@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 using namespace pictures;
+using namespace screen;
 
 namespace {
 

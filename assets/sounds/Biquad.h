@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace sounds {
+namespace soundgen {
 
 class Biquad {
 public:
@@ -86,4 +86,4 @@ private:
     double m_x1 = 0.0, m_x2 = 0.0, m_y1 = 0.0, m_y2 = 0.0;
 };
 
-} // namespace sounds
+} // namespace soundgen

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-namespace sounds {
+namespace soundgen {
 
 bool ByteWriter::saveTo(std::string_view path) const
 {
@@ -12,4 +12,4 @@ bool ByteWriter::saveTo(std::string_view path) const
     return static_cast<bool>(out);
 }
 
-} // namespace sounds
+} // namespace soundgen

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sounds {
+namespace soundgen {
 
 class ByteWriter {
 public:
@@ -35,4 +35,4 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
-} // namespace sounds
+} // namespace soundgen

@@ -16,7 +16,7 @@
 #include <numbers>
 #include <vector>
 
-namespace sounds {
+namespace soundgen {
 
 namespace {
 
@@ -302,4 +302,4 @@ StereoBuffer synthesiseCrowd()
     return buffer;
 }
 
-} // namespace sounds
+} // namespace soundgen

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace sounds {
+namespace soundgen {
 
 // Struck sounds: a raised-cosine rise over `attack` seconds, then exponential decay with
 // time constant `decay`. The short rise keeps even the sharpest hit free of a click.
@@ -34,4 +34,4 @@ inline double trapezoid(double t, double attack, double hold, double release)
     return 0.0;
 }
 
-} // namespace sounds
+} // namespace soundgen

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-namespace sounds {
+namespace soundgen {
 
 namespace {
 
@@ -285,4 +285,4 @@ bool writeFanfare(const std::string& path)
     return writeMidiFile(path, kTicksPerBeat, tracks, tickAt(kSilenceBeat));
 }
 
-} // namespace sounds
+} // namespace soundgen

@@ -13,7 +13,7 @@
 #include <numbers>
 #include <vector>
 
-namespace sounds {
+namespace soundgen {
 
 namespace {
 
@@ -117,4 +117,4 @@ StereoBuffer synthesiseGate()
     return buffer;
 }
 
-} // namespace sounds
+} // namespace soundgen

@@ -16,7 +16,7 @@
 #include <numbers>
 #include <vector>
 
-namespace sounds {
+namespace soundgen {
 
 namespace {
 
@@ -173,4 +173,4 @@ StereoBuffer synthesiseHoofbeats()
     return buffer;
 }
 
-} // namespace sounds
+} // namespace soundgen

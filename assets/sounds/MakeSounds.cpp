@@ -1,24 +1,47 @@
-// Build-time generator: writes the race's sound cues into the folder given as its argument.
+// Build-time generator: writes the race's sound cues where the program looks for them,
+// under the program folder given as its argument, by the names of the cue table.
 #include "SoundCues.h"
 #include "WavFile.h"
+#include "sound/Cues.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+
+namespace {
+
+bool writeCue(sound::Cue cue, const std::string& path)
+{
+    using sound::Cue;
+    switch (cue) {
+    case Cue::Fanfare:
+        return soundgen::writeFanfare(path);
+    case Cue::Gate:
+        return soundgen::writeWav(path, soundgen::synthesiseGate());
+    case Cue::Hoofbeats:
+        return soundgen::writeWav(path, soundgen::synthesiseHoofbeats());
+    case Cue::Cheer:
+        return soundgen::writeWav(path, soundgen::synthesiseCrowd());
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <program folder>\n", argv[0]);
         return 2;
     }
-    const std::string folder = argv[1];
-    using namespace sounds;
-    const bool written = writeFanfare(folder + "/fan2.mid") && writeWav(folder + "/gate2.wav", synthesiseGate())
-        && writeWav(folder + "/asioto10.wav", synthesiseHoofbeats())
-        && writeWav(folder + "/kansei.wav", synthesiseCrowd());
-    if (!written) {
-        std::fprintf(stderr, "could not write the sound cues into %s\n", folder.c_str());
-        return 1;
+    for (sound::Cue cue : sound::kAllCues) {
+        const std::string path = sound::cueFile(argv[1], cue);
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        if (!writeCue(cue, path)) {
+            std::fprintf(stderr, "could not write %s\n", path.c_str());
+            return 1;
+        }
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace sounds {
+namespace soundgen {
 
 namespace {
 
@@ -126,4 +126,4 @@ bool writeMidiFile(const std::string& path, int ticksPerBeat, const std::vector<
     return out.saveTo(path);
 }
 
-} // namespace sounds
+} // namespace soundgen

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sounds {
+namespace soundgen {
 
 class MidiTrack {
 public:
@@ -42,4 +42,4 @@ private:
 bool writeMidiFile(const std::string& path, int ticksPerBeat, const std::vector<MidiTrack>& tracks,
                    std::uint32_t endTick);
 
-} // namespace sounds
+} // namespace soundgen

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace sounds {
+namespace soundgen {
 
 std::vector<double> strike(const std::vector<Mode>& modes, double attack)
 {
@@ -28,4 +28,4 @@ std::vector<double> strike(const std::vector<Mode>& modes, double attack)
     return out;
 }
 
-} // namespace sounds
+} // namespace soundgen

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace sounds {
+namespace soundgen {
 
 struct Mode {
     double frequency;
@@ -17,4 +17,4 @@ struct Mode {
 // slowest mode has died away by 60 dB, so it never ends in a step.
 std::vector<double> strike(const std::vector<Mode>& modes, double attack);
 
-} // namespace sounds
+} // namespace soundgen

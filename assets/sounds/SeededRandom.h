@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <numbers>
 
-namespace sounds {
+namespace soundgen {
 
 class SeededRandom {
 public:
@@ -46,4 +46,4 @@ private:
     std::uint64_t m_state;
 };
 
-} // namespace sounds
+} // namespace soundgen

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace sounds {
+namespace soundgen {
 
 // The call to the post and brass flourish played before the start, as a format 1 MIDI file
 // for the General MIDI synthesiser. Returns false if the file could not be written.
@@ -22,4 +22,4 @@ StereoBuffer synthesiseHoofbeats();
 // The stands cheering at the finish.
 StereoBuffer synthesiseCrowd();
 
-} // namespace sounds
+} // namespace soundgen

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <numeric>
 
-namespace sounds {
+namespace soundgen {
 
 StereoBuffer::StereoBuffer(double seconds)
     : m_left(framesFor(seconds), 0.0)
@@ -103,4 +103,4 @@ void StereoBuffer::finish(double peakDbfs, double fadeInSeconds, double fadeOutS
     scaleToPeakDb(peakDbfs);
 }
 
-} // namespace sounds
+} // namespace soundgen

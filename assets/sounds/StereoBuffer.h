@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-namespace sounds {
+namespace soundgen {
 
 constexpr int kSampleRate = 44100;
 
@@ -54,4 +54,4 @@ private:
     std::vector<double> m_right;
 };
 
-} // namespace sounds
+} // namespace soundgen

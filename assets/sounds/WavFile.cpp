@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace sounds {
+namespace soundgen {
 
 namespace {
 
@@ -45,4 +45,4 @@ bool writeWav(const std::string& path, const StereoBuffer& buffer)
     return out.saveTo(path);
 }
 
-} // namespace sounds
+} // namespace soundgen

@@ -6,9 +6,9 @@
 
 #include <string>
 
-namespace sounds {
+namespace soundgen {
 
 // Returns false if the file could not be written.
 bool writeWav(const std::string& path, const StereoBuffer& buffer);
 
-} // namespace sounds
+} // namespace soundgen

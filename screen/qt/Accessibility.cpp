@@ -1,7 +1,8 @@
 #include "screen/qt/Accessibility.h"
 
 #include "screen/Descriptions.h"
-#include "screen/qt/Form1.h"
+#include "screen/qt/DevicePixels.h"
+#include "screen/qt/GameWindow.h"
 #include "screen/qt/QtText.h"
 
 #include <QAccessibleWidget>
@@ -21,36 +22,37 @@ namespace {
 // own; the window's interface owns its id.
 class LeafItem : public QAccessibleInterface {
 public:
-    explicit LeafItem(Form1* form)
-        : m_form(form)
+    explicit LeafItem(GameWindow* window)
+        : m_window(window)
     {
     }
 
-    bool isValid() const override { return !m_form.isNull(); }
+    bool isValid() const override { return !m_window.isNull(); }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_form ? m_form->windowHandle() : nullptr; }
+    QWindow* window() const override { return m_window ? m_window->windowHandle() : nullptr; }
     QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation) const override
     {
         return {};
     }
     QAccessibleInterface* focusChild() const override { return nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_form.data()); }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_window.data()); }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     void setText(QAccessible::Text, const QString&) override {}
 
 protected:
-    QPointer<Form1> m_form;
+    QPointer<GameWindow> m_window;
 };
 
 // One thing of the painted scene, made of one or more layout elements (the gate is eleven
 // bars).
 class SceneItem final : public LeafItem {
 public:
-    SceneItem(Form1* form, std::vector<std::size_t> elements, QAccessible::Role role, QString name, QString description)
-        : LeafItem(form)
+    SceneItem(GameWindow* window, std::vector<std::size_t> elements, QAccessible::Role role, QString name,
+              QString description)
+        : LeafItem(window)
         , m_elements(std::move(elements))
         , m_role(role)
         , m_name(std::move(name))
@@ -72,15 +74,15 @@ public:
 
     QRect rect() const override
     {
-        if (!m_form)
+        if (!m_window)
             return {};
         QRect area;
         for (std::size_t element : m_elements) {
-            const QRect r = toPixels(m_form->scene().rect(element));
+            const QRect r = toPixels(m_window->scene().rect(element));
             // A line's rectangle has no width; it covers one column of pixels.
             area |= kLayout[element].kind == Kind::Line ? r.adjusted(0, 0, 1, 1) : r;
         }
-        return {m_form->mapToGlobal(area.topLeft()), area.size()};
+        return {m_window->mapToGlobal(area.topLeft()), area.size()};
     }
     QAccessible::Role role() const override { return m_role; }
     QAccessible::State state() const override
@@ -93,10 +95,10 @@ public:
 private:
     bool shown() const
     {
-        if (!m_form || !m_form->isVisible())
+        if (!m_window || !m_window->isVisible())
             return false;
         for (std::size_t element : m_elements) {
-            if (m_form->scene().visible(element))
+            if (m_window->scene().visible(element))
                 return true;
         }
         return false;
@@ -115,11 +117,11 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (!m_form)
+        if (!m_window)
             return {};
         switch (t) {
         case QAccessible::Name:
-            return m_form->announcer().text();
+            return m_window->announcer().text();
         case QAccessible::Description:
             return toQString(kAnnouncementName);
         default:
@@ -131,39 +133,39 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        s.invisible = !m_form || m_form->announcer().text().isEmpty();
+        s.invisible = !m_window || m_window->announcer().text().isEmpty();
         return s;
     }
 };
 
 // The game window: a named frame whose children are its buttons, then the painted scene in
 // lane order, then the notification.
-class AccessibleForm final : public QAccessibleWidget {
+class AccessibleGameWindow final : public QAccessibleWidget {
 public:
-    explicit AccessibleForm(Form1* form)
-        : QAccessibleWidget(form, QAccessible::Window)
+    explicit AccessibleGameWindow(GameWindow* window)
+        : QAccessibleWidget(window, QAccessible::Window)
     {
         for (int n = 1; n <= kRunnerCount; ++n)
-            add(new SceneItem(form, {imageElement(n)}, QAccessible::Graphic, toQString(runnerName(n)),
+            add(new SceneItem(window, {runnerElement(n)}, QAccessible::Graphic, toQString(runnerName(n)),
                               toQString(runnerDescription(n))));
         std::vector<std::size_t> bars;
         for (int k = 0; k < kGateBarCount; ++k)
             bars.push_back(gateBarElement(k));
-        add(new SceneItem(form, std::move(bars), QAccessible::Graphic, toQString(kGateName),
+        add(new SceneItem(window, std::move(bars), QAccessible::Graphic, toQString(kGateName),
                           toQString(kGateDescription)));
-        add(new SceneItem(form, {lineElement(Line::Finish)}, QAccessible::Graphic, toQString(kFinishLineName),
+        add(new SceneItem(window, {lineElement(Line::Finish)}, QAccessible::Graphic, toQString(kFinishLineName),
                           toQString(kFinishLineDescription)));
-        const std::size_t goal = indexOf("Label2");
-        add(new SceneItem(form, {goal}, QAccessible::StaticText, toQString(kLayout[goal].caption),
+        const std::size_t goal = elementOf({Item::GoalSign});
+        add(new SceneItem(window, {goal}, QAccessible::StaticText, toQString(kLayout[goal].caption),
                           toQString(kGoalDescription)));
-        const std::size_t marker = indexOf("Label1");
-        add(new SceneItem(form, {marker}, QAccessible::StaticText, toQString(kLayout[marker].caption),
+        const std::size_t marker = elementOf({Item::StretchMarker});
+        add(new SceneItem(window, {marker}, QAccessible::StaticText, toQString(kLayout[marker].caption),
                           toQString(kStretchMarkerDescription)));
-        m_notification = new NotificationItem(form);
+        m_notification = new NotificationItem(window);
         add(m_notification);
     }
 
-    ~AccessibleForm() override
+    ~AccessibleGameWindow() override
     {
         for (QAccessible::Id id : m_ids)
             QAccessible::deleteAccessibleInterface(id);
@@ -211,10 +213,10 @@ private:
     QAccessibleInterface* m_notification = nullptr;
 };
 
-QAccessibleInterface* formFactory(const QString& className, QObject* object)
+QAccessibleInterface* gameWindowFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(Form1::staticMetaObject.className()) && object && object->isWidgetType())
-        return new AccessibleForm(static_cast<Form1*>(object));
+    if (className == QLatin1String(GameWindow::staticMetaObject.className()) && object && object->isWidgetType())
+        return new AccessibleGameWindow(static_cast<GameWindow*>(object));
     return nullptr;
 }
 
@@ -223,42 +225,31 @@ QAccessibleInterface* formFactory(const QString& className, QObject* object)
 void installAccessibility()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(&formFactory);
+        QAccessible::installFactory(&gameWindowFactory);
         return true;
     }();
     (void)installed;
 }
 
-void describeForAccessibility(Form1& window)
+void describeForAccessibility(GameWindow& window)
 {
     window.setAccessibleName(toQString(kApplicationTitle));
     window.setAccessibleDescription(toQString(kGameDescription));
-    window.command(Command::Start)->setAccessibleDescription(toQString(kStartDescription));
-    window.command(Command::Quit)->setAccessibleDescription(toQString(kQuitDescription));
+    window.button(Button::Start)->setAccessibleDescription(toQString(kStartDescription));
+    window.button(Button::Quit)->setAccessibleDescription(toQString(kQuitDescription));
     for (int n = 1; n <= kRunnerCount; ++n)
         window.option(n)->setAccessibleDescription(toQString(kOptionDescription));
-}
-
-void Announcer::elementChanged(std::size_t element, bool visible)
-{
-    if (element == commandElement(Command::Start) && !visible)
-        announce(kAnnounceStart);
-    else if (kLayout[element].name == "Shape6" && !visible && !m_gateOpened) {
-        m_gateOpened = true;
-        announce(kAnnounceGateOpen);
-    } else if (element == commandElement(Command::Quit) && visible)
-        announce(kAnnounceFinished);
 }
 
 void Announcer::announce(std::string_view text)
 {
     m_text = toQString(text);
-    auto* form = dynamic_cast<AccessibleForm*>(QAccessible::queryAccessibleInterface(&m_window));
-    if (!form)
+    auto* accessible = dynamic_cast<AccessibleGameWindow*>(QAccessible::queryAccessibleInterface(&m_window));
+    if (!accessible)
         return;
-    QAccessibleEvent named(form->notification(), QAccessible::NameChanged);
+    QAccessibleEvent named(accessible->notification(), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);
-    QAccessibleEvent shown(form->notification(), QAccessible::ObjectShow);
+    QAccessibleEvent shown(accessible->notification(), QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 }
 

@@ -12,34 +12,30 @@
 
 namespace screen {
 
-class Form1;
+class GameWindow;
 
 // Makes Qt build the game window's accessible interface; once per process is enough.
 void installAccessibility();
 
 // Names and describes the window and its buttons for a screen reader.
-void describeForAccessibility(Form1& window);
+void describeForAccessibility(GameWindow& window);
 
-// Turns changes of the scene into announcements: Start, the gate's opening, the end of the
-// race. The newest one is the text of the window's notification child.
+// Tells a screen reader the moments of a race: the newest announcement is the text of the
+// window's notification child, which shows each time one is made.
 class Announcer {
 public:
-    explicit Announcer(Form1& window)
+    explicit Announcer(GameWindow& window)
         : m_window(window)
     {
     }
 
-    // After element's visibility or place changed.
-    void elementChanged(std::size_t element, bool visible);
+    void announce(std::string_view text);
 
     const QString& text() const { return m_text; }
 
 private:
-    void announce(std::string_view text);
-
-    Form1& m_window;
+    GameWindow& m_window;
     QString m_text;
-    bool m_gateOpened = false;
 };
 
 } // namespace screen

@@ -2,7 +2,7 @@
 
 // The message box and End on Qt.
 
-#include "screen/Shell.h"
+#include "services/Shell.h"
 
 #include <functional>
 
@@ -10,7 +10,7 @@ class QWidget;
 
 namespace screen {
 
-class QtShell final : public Shell {
+class QtShell final : public services::Shell {
 public:
     // endProgram silences the sound and leaves the event loops; tests pass their own.
     QtShell(QWidget& window, std::function<void()> endProgram);

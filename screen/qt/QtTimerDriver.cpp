@@ -2,7 +2,7 @@
 
 namespace screen {
 
-QtTimerDriver::QtTimerDriver(TimerClock& clock, const TimeSource& time, QObject* parent)
+QtTimerDriver::QtTimerDriver(services::TimerClock& clock, const services::TimeSource& time, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_time(time)
@@ -28,7 +28,7 @@ void QtTimerDriver::arm()
 {
     if (!m_started)
         return;
-    const std::optional<Nanos> due = m_clock.nextDue();
+    const std::optional<services::Nanos> due = m_clock.nextDue();
     if (!due) {
         m_shot.stop();
         return;

@@ -5,7 +5,7 @@
 // rounding never accumulates into drift, and no shot is armed at all while every timer is
 // off or idle. The clock says when a change may bring that tick nearer.
 
-#include "screen/TimerClock.h"
+#include "services/TimerClock.h"
 
 #include <QObject>
 #include <QTimer>
@@ -16,7 +16,7 @@ class QtTimerDriver final : public QObject {
     Q_OBJECT
 
 public:
-    QtTimerDriver(TimerClock& clock, const TimeSource& time, QObject* parent = nullptr);
+    QtTimerDriver(services::TimerClock& clock, const services::TimeSource& time, QObject* parent = nullptr);
     ~QtTimerDriver() override;
 
     void start();
@@ -25,12 +25,12 @@ private:
     void arm();
     void fire();
 
-    TimerClock& m_clock;
-    const TimeSource& m_time;
+    services::TimerClock& m_clock;
+    const services::TimeSource& m_time;
     QTimer m_shot;
     bool m_started = false;
     // The system tick the shot is armed for.
-    Nanos m_armedFor{};
+    services::Nanos m_armedFor{};
 };
 
 } // namespace screen

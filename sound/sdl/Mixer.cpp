@@ -257,10 +257,10 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
 
     LoadedSound& sound = m_sounds[path];
     std::optional<std::string> problem = fileProblem(path);
-    if (!problem && device == Device::Sequencer)
+    if (!problem && device == Device::Midi)
         problem = midiProblem(path);
     if (!problem) {
-        if (device == Device::Sequencer)
+        if (device == Device::Midi)
             sound.music = Mix_LoadMUS(path.c_str());
         else
             sound.chunk = Mix_LoadWAV(path.c_str());
@@ -271,7 +271,7 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
         report(path, *problem);
         return nullptr;
     }
-    if (device == Device::WaveAudio) {
+    if (device == Device::Wave) {
         if (const auto truncated = wavTruncation(path))
             report(path, *truncated);
     }

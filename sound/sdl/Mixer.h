@@ -12,7 +12,7 @@
 // Nothing here is fatal: with no audio device the mixer plays into SDL's silent dummy
 // output, and a file that cannot be used is reported once and stays silent.
 
-#include "sound/CuePlayer.h"
+#include "sound/player/SoundPlayer.h"
 #include "sound/sdl/PeakLimiter.h"
 
 #include <cstdint>

@@ -62,7 +62,7 @@ void SdlCuePlayer::play(Cue cue)
     m_opened[static_cast<std::size_t>(cue)] = sound;
     if (!sound)
         return;
-    if (setup(cue).device == Device::Sequencer) {
+    if (setup(cue).device == Device::Midi) {
         Mix_VolumeMusic(setup(cue).volume);
         Mix_PlayMusic(sound->music, 0);
     } else {
@@ -78,7 +78,7 @@ void SdlCuePlayer::stop(Cue cue)
     // as the program ends may still stop cues.
     if (!m_opened[static_cast<std::size_t>(cue)] || !m_mixer.isOpen())
         return;
-    if (setup(cue).device == Device::Sequencer) {
+    if (setup(cue).device == Device::Midi) {
         // The fanfare is never stopped during a race; a stop of the music stream fades in
         // SDL_mixer's steps, which is within a buffer or two.
         Mix_FadeOutMusic(static_cast<int>(kStopFadeSeconds * 1000));

@@ -5,7 +5,7 @@
 // reported once if it cannot be played), then starts it; stopping fades it out within 15 ms,
 // which is at once to the ear and ends it without a click.
 
-#include "sound/CuePlayer.h"
+#include "sound/player/SoundPlayer.h"
 #include "sound/sdl/Mixer.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 // The sound module's one export: the cue player on SDL2_mixer.
 
-#include "sound/SoundModule.h"
+#include "sound/player/SoundModule.h"
 #include "sound/sdl/SdlCuePlayer.h"
 
 extern "C" __attribute__((visibility("default"))) sound::SoundPlayer*

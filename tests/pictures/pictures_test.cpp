@@ -3,7 +3,7 @@
 
 #include "ArtSource.h"
 #include "Contrast.h"
-#include "RunnerPictures.h"
+#include "screen/qt/PictureResources.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,12 @@
 #include <QSet>
 
 using namespace pictures;
+using screen::iconPath;
+using screen::kIconSizes;
+using screen::kRunnerCount;
+using screen::kRunnerHeight;
+using screen::kRunnerWidth;
+using screen::runnerPath;
 
 namespace {
 

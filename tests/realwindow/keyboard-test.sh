@@ -30,7 +30,7 @@ enter) start_key=KP_Enter quit_key=Return box_keys=(Escape KP_Enter) ;;
 esac
 
 # Layout place of the push buttons in the client area (Start and Quit share it).
-read -r button_x button_y button_w button_h < <(point --rect Command1)
+read -r button_x button_y button_w button_h < <(point --rect start)
 
 # The frame round the push buttons' place: two dark pixels on each side, field outside.
 expect_button_frame() { # shot what

@@ -135,14 +135,14 @@ shoot() {
 
 # The game's buttons, in a window at the screen's top-left corner.
 click_at() { xdotool mousemove "$1" "$2" click 1; }
-click_start() { click_at $(point Command1); }
-click_quit() { click_at $(point Command2); }
-click_option() { click_at $(point "Option$1"); }
+click_start() { click_at $(point start); }
+click_quit() { click_at $(point quit); }
+click_option() { click_at $(point option "$1"); }
 
 # Waits until the race reaches a phase, told by what the screen shows.
-wait_fanfare() { wait_for 5 "Start gone" screen_shows $(point Command1) 0,255,0; }
-wait_gate_open() { wait_for 15 "the gate open" screen_shows $(point Shape6 0) 0,255,0; }
-wait_quit_shown() { wait_for 5 "Quit shown" screen_changed $(point Command2) 0,255,0; }
+wait_fanfare() { wait_for 5 "Start gone" screen_shows $(point start) 0,255,0; }
+wait_gate_open() { wait_for 15 "the gate open" screen_shows $(point gate-bar 0) 0,255,0; }
+wait_quit_shown() { wait_for 5 "Quit shown" screen_changed $(point quit) 0,255,0; }
 
 # Waits up to $1 seconds for a message box and prints its window id.
 wait_box() {

@@ -14,8 +14,8 @@ export SDL_AUDIODRIVER=dummy
 
 # The options' places in the window, which sits at the screen's corner without a window
 # manager: one column, one lane apart.
-read -r place_left place_top place_width place_height < <(point --rect Option1)
-top_of() { point --rect "Option$1" | awk '{ print $2 }'; }
+read -r place_left place_top place_width place_height < <(point --rect option 1)
+top_of() { point --rect option "$1" | awk '{ print $2 }'; }
 
 click_at() {
     xdotool mousemove "$1" "$2" click 1

@@ -51,9 +51,9 @@ sleep 1
 launch=$(shoot launch)
 expect_pixel "$launch" 300 300 0,255,0 "field green"
 expect_pixel "$launch" 1200 900 0,255,0 "the rest of a large screen is field"
-expect_pixel "$launch" $(point Line1) 255,0,0 "finish line"
-expect_pixel "$launch" $(point Shape6 0) 192,192,192 "gate bar"
-expect_pixel "$launch" $(point Shape1) 255,255,255 "upper rail"
+expect_pixel "$launch" $(point finish-line) 255,0,0 "finish line"
+expect_pixel "$launch" $(point gate-bar 0) 192,192,192 "gate bar"
+expect_pixel "$launch" $(point upper-rail) 255,255,255 "upper rail"
 eval "$(xdotool getwindowgeometry --shell "$game_window" | grep -E '^(WIDTH|HEIGHT)=')"
 [[ $WIDTH == 1280 && $HEIGHT == 1024 ]] || fail "window is ${WIDTH}x${HEIGHT}, not maximized"
 echo "ok: maximized"
@@ -63,17 +63,17 @@ click_start
 started=$(now)
 wait_fanfare
 fanfare=$(shoot fanfare)
-expect_pixel "$fanfare" $(point Shape6 0) 192,192,192 "gate still shut during the fanfare"
-expect_pixel "$fanfare" $(point Command1) 0,255,0 "start button gone"
+expect_pixel "$fanfare" $(point gate-bar 0) 192,192,192 "gate still shut during the fanfare"
+expect_pixel "$fanfare" $(point start) 0,255,0 "start button gone"
 
 wait_gate_open
 racing=$(shoot racing)
-expect_pixel "$racing" $(point Shape6 0) 0,255,0 "gate bar gone once the gate opens"
+expect_pixel "$racing" $(point gate-bar 0) 0,255,0 "gate bar gone once the gate opens"
 # The runners may already be passing where the front bar stood: no pixel of its column
 # between the top and the bottom bar may still be the gate's.
-read -r front_x _ <<<"$(point Shape6 9)"
-read -r _ top_y <<<"$(point Shape6 0)"
-read -r _ bottom_y <<<"$(point Shape6 10)"
+read -r front_x _ <<<"$(point gate-bar 9)"
+read -r _ top_y <<<"$(point gate-bar 0)"
+read -r _ bottom_y <<<"$(point gate-bar 10)"
 grey=$(count_in_column "$launch" "$front_x" "$top_y" "$bottom_y" 192,192,192)
 ((grey > 300)) || fail "the front gate bar's column holds only $grey grey pixels at launch"
 grey=$(count_in_column "$racing" "$front_x" "$top_y" "$bottom_y" 192,192,192)

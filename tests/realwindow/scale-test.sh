@@ -63,9 +63,9 @@ sleep 0.5
 import -window root "$shots/launch.png"
 # A point of the layout on this desktop's screen.
 scaled() { awk -v s="$scale" '{ printf "%d %d\n", $1 * s, $2 * s }' < <(point "$@"); }
-click_at $(scaled Command1)
+click_at $(scaled start)
 # The fanfare, then a second and a half of the race for the runners to leave the stalls.
-wait_for 15 "the gate open" screen_shows $(scaled Shape6 0) 0,255,0
+wait_for 15 "the gate open" screen_shows $(scaled gate-bar 0) 0,255,0
 sleep 1.5
 import -window root "$shots/open.png"
 stop_game
@@ -110,16 +110,16 @@ def captions(img, s):
     """Caption height over box height: Start, option 3, GOAL and the stretch marker."""
     # Inside the borders; the option's caption right of its circle.
     boxes = {
-        "Start": (rect("Command1"), (3, 3, 3, 3), dark),
-        "option 3": (rect("Option3"), (20, 0, 0, 0), dark),
-        "GOAL": (rect("Label2"), (1, 1, 1, 1), red),
-        "2": (rect("Label1"), (1, 1, 1, 1), red),
+        "Start": (rect("start"), (3, 3, 3, 3), dark),
+        "option 3": (rect("option", 3), (20, 0, 0, 0), dark),
+        "GOAL": (rect("goal-sign"), (1, 1, 1, 1), red),
+        "2": (rect("stretch-marker"), (1, 1, 1, 1), red),
     }
     return {what: ink_rows(img, s, inset(r, *sides), ink) / (r[3] * s) for what, (r, sides, ink) in boxes.items()}
 
 def goal_margins(img, s):
     """Device pixels between the GOAL text and the inside of its border, left and right."""
-    rows, cols = box(s, *rect("Label2"))
+    rows, cols = box(s, *rect("goal-sign"))
     label = img[rows, cols]
     black = (label.max(axis=2) == 0)[label.shape[0] // 2]
     left = np.argmax(black)
@@ -133,7 +133,7 @@ ok = True
 one, launch, opened = load("launch-1x"), load("launch"), load("open")
 
 # The upper rail, which runs from the window's left edge, shows the scale drawn at.
-rail = rect("Shape1")
+rail = rect("upper-rail")
 row = launch[round((rail[1] + rail[3] // 2) * scale)]
 width = int(np.argmax((row == (0, 255, 0)).all(axis=1)))
 print(f"upper rail: {width} device pixels (at scale {scale:g}: {round(rail[2] * scale)})")
@@ -142,7 +142,7 @@ if abs(width - rail[2] * scale) > 1:
 
 # Where the gate stood (two device pixels more on each side but the lower rail's), less the
 # last post of the upper rail (and a logical pixel or two round it) that stands in it.
-bars = [rect("Shape6", k) for k in range(11)]
+bars = [rect("gate-bar", k) for k in range(11)]
 top = min(b[1] for b in bars)
 left = min(b[0] for b in bars)
 bottom = max(b[1] + b[3] for b in bars)
@@ -150,7 +150,7 @@ right = max(b[0] + b[2] for b in bars)
 rows = slice(round(top * scale) - 2, round((bottom - 1) * scale))
 cols = slice(round(left * scale) - 2, round((right + 1) * scale) + 2)
 field = opened[rows, cols].copy()
-post = box(scale, *inset(rect("Shape3", 15), -1, -1, -2, -1))
+post = box(scale, *inset(rect("rail-post", 15), -1, -1, -2, -1))
 field[:post[0].stop - rows.start, post[1].start - cols.start:post[1].stop - cols.start] = (0, 255, 0)
 ghosts = int((field != (0, 255, 0)).any(axis=2).sum())
 print(f"ghost pixels where the gate stood: {ghosts}")
@@ -178,7 +178,7 @@ if scale == int(scale):
             print(f"runner {n}: {differ} device pixels differ from scale 1 repeated")
             ok = False
     # From the upper rail's top to the lower rail's bottom, across the gate.
-    low = rect("Shape2")
+    low = rect("lower-rail")
     stalls = (left, rail[1], right + 1 - left, low[1] + low[3] - rail[1])
     rows, cols = box(1, *stalls)
     want = one[rows, cols].repeat(k, axis=0).repeat(k, axis=1)

@@ -81,7 +81,7 @@ TEST(FanfarePlayback, RendersAudibleSoundThroughSdlMixer)
     constexpr double kSeconds = 2.0;
     const std::filesystem::path raw
         = std::filesystem::temp_directory_path() / ("horserace_fanfare_" + std::to_string(getpid()) + ".raw");
-    const sounds::MusicRender render = sounds::renderMusic(FanfarePath, raw.string(), kSeconds, 128);
+    const soundgen::MusicRender render = soundgen::renderMusic(FanfarePath, raw.string(), kSeconds, 128);
     std::filesystem::remove(raw);
     ASSERT_EQ(render.error, "");
     // The disk driver writes in real time, so a little less than asked may have arrived.

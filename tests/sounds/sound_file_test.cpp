@@ -201,7 +201,7 @@ TEST(SoundGenerator, WritesTheSameBytesOnEveryRun)
     for (const char* file : {"fan2.mid", "gate2.wav", "asioto10.wav", "kansei.wav"}) {
         const std::vector<std::uint8_t> built = readBytes(SeDir + "/" + file);
         EXPECT_FALSE(built.empty()) << file;
-        EXPECT_TRUE(built == readBytes((folder / file).string())) << file;
+        EXPECT_TRUE(built == readBytes((folder / "SE" / file).string())) << file;
     }
     std::filesystem::remove_all(folder);
 }

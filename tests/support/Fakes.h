@@ -4,9 +4,9 @@
 // player that records which cues it is told to play and stop, and random draws from a
 // script.
 
-#include "screen/Random.h"
-#include "screen/Shell.h"
-#include "sound/CuePlayer.h"
+#include "services/Random.h"
+#include "services/Shell.h"
+#include "sound/player/SoundPlayer.h"
 
 #include <deque>
 #include <functional>
@@ -16,7 +16,7 @@
 
 namespace testing_support {
 
-class FakeShell final : public screen::Shell {
+class FakeShell final : public services::Shell {
 public:
     void messageBox(std::string_view text) override
     {
@@ -64,7 +64,7 @@ struct ReportedLines {
 };
 
 // Draws the scripted values in order, then `fallback` forever.
-class ScriptedRandom final : public screen::RandomSource {
+class ScriptedRandom final : public services::RandomSource {
 public:
     explicit ScriptedRandom(float fallback = 0.0f)
         : m_fallback(fallback)

@@ -24,11 +24,11 @@ protected:
     }
 
     VirtualTime time;
-    screen::ClockSeededRandom random;
+    services::ClockSeededRandom random;
     RecordingPlayer cues;
     int ended = 0;
     app::Game game{{time, random, cues, [this] { ++ended; }}};
-    screen::Form1& window = game.window();
+    screen::GameWindow& window = game.window();
 
     void SetUp() override
     {

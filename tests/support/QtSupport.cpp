@@ -57,7 +57,8 @@ MessageBoxAnswerer::MessageBoxAnswerer()
     m_timer.start();
 }
 
-void runWithEvents(VirtualTime& time, screen::TimerClock& clock, screen::Nanos until, const std::function<bool()>& stop)
+void runWithEvents(VirtualTime& time, services::TimerClock& clock, services::Nanos until,
+                   const std::function<bool()>& stop)
 {
     runClock(time, clock, until, [&] {
         QCoreApplication::processEvents();

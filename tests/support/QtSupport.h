@@ -36,7 +36,7 @@ private:
 
 // Runs virtual time as runClock does, letting Qt handle its events at every step.
 void runWithEvents(
-    VirtualTime& time, screen::TimerClock& clock, screen::Nanos until,
+    VirtualTime& time, services::TimerClock& clock, services::Nanos until,
     const std::function<bool()>& stop = [] { return false; });
 
 } // namespace testing_support

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 class RaceFixture : public ::testing::Test {
 protected:
     VirtualTime time;
-    screen::TimerClock clock{time};
+    services::TimerClock clock{time};
     screen::SceneModel scene;
     ScriptedRandom random;
     FakeShell shell;
@@ -30,15 +30,15 @@ protected:
     void placeAll(float left)
     {
         for (int n = 1; n <= screen::kRunnerCount; ++n)
-            scene.setImageLeft(n, left);
+            scene.setRunnerLeft(n, left);
     }
 
     bool gateShown() const { return scene.visible(screen::gateBarElement(0)); }
-    bool quitShown() const { return scene.visible(screen::commandElement(screen::Command::Quit)); }
-    bool startShown() const { return scene.visible(screen::commandElement(screen::Command::Start)); }
+    bool quitShown() const { return scene.visible(screen::buttonElement(screen::Button::Quit)); }
+    bool startShown() const { return scene.visible(screen::buttonElement(screen::Button::Start)); }
     bool optionShown(int n) const { return scene.visible(screen::optionElement(n)); }
 
-    void advance(screen::Nanos by) { runClock(time, clock, time.now() + by); }
+    void advance(services::Nanos by) { runClock(time, clock, time.now() + by); }
 };
 
 } // namespace testing_support

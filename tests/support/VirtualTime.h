@@ -2,36 +2,36 @@
 
 // Time that moves only when a test says so.
 
-#include "screen/TimerClock.h"
+#include "services/TimerClock.h"
 
 #include <algorithm>
 #include <optional>
 
 namespace testing_support {
 
-class VirtualTime final : public screen::TimeSource {
+class VirtualTime final : public services::TimeSource {
 public:
-    screen::Nanos now() const override { return m_now; }
-    void set(screen::Nanos t) { m_now = t; }
-    void advance(screen::Nanos by) { m_now += by; }
+    services::Nanos now() const override { return m_now; }
+    void set(services::Nanos t) { m_now = t; }
+    void advance(services::Nanos by) { m_now += by; }
 
 private:
-    screen::Nanos m_now{1'000'000'000};
+    services::Nanos m_now{1'000'000'000};
 };
 
 // Moves time forward in small steps, polling the clock as the event loop would, until
 // `until` or until stop() says so.
 template <typename Stop>
-void runClock(VirtualTime& time, screen::TimerClock& clock, screen::Nanos until, Stop stop)
+void runClock(VirtualTime& time, services::TimerClock& clock, services::Nanos until, Stop stop)
 {
-    constexpr screen::Nanos step{1'000'000};
+    constexpr services::Nanos step{1'000'000};
     while (time.now() < until && !stop()) {
         time.set(std::min(time.now() + step, until));
         clock.poll();
     }
 }
 
-inline void runClock(VirtualTime& time, screen::TimerClock& clock, screen::Nanos until)
+inline void runClock(VirtualTime& time, services::TimerClock& clock, services::Nanos until)
 {
     runClock(time, clock, until, [] { return false; });
 }
@@ -40,11 +40,11 @@ inline void runClock(VirtualTime& time, screen::TimerClock& clock, screen::Nanos
 // as the program's driver does, until `until` or until stop() says so. Returns how many
 // times the clock was woken.
 template <typename Stop>
-int runSleepingClock(VirtualTime& time, screen::TimerClock& clock, screen::Nanos until, Stop stop)
+int runSleepingClock(VirtualTime& time, services::TimerClock& clock, services::Nanos until, Stop stop)
 {
     int wakes = 0;
     while (!stop()) {
-        const std::optional<screen::Nanos> due = clock.nextDue();
+        const std::optional<services::Nanos> due = clock.nextDue();
         if (!due || *due > until) {
             time.set(std::max(time.now(), until));
             break;
@@ -56,7 +56,7 @@ int runSleepingClock(VirtualTime& time, screen::TimerClock& clock, screen::Nanos
     return wakes;
 }
 
-inline int runSleepingClock(VirtualTime& time, screen::TimerClock& clock, screen::Nanos until)
+inline int runSleepingClock(VirtualTime& time, services::TimerClock& clock, services::Nanos until)
 {
     return runSleepingClock(time, clock, until, [] { return false; });
 }

@@ -2,14 +2,18 @@
 // or with --rect its rectangle as "x y width height", so that the real-window tests click
 // and probe where the window puts things rather than at typed numbers.
 //
-//   layout_point [--rect] <element name> [index]
+//   layout_point [--rect] <item> [index]
+//
+// The items are named as screen::itemName() names them: start, quit, option 3, runner 3,
+// gate-bar 9, finish-line, ...
 
 #include "screen/Layout.h"
-#include "screen/qt/Form1.h"
+#include "screen/qt/DevicePixels.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -19,13 +23,17 @@ int main(int argc, char** argv)
         ++argv;
     }
     if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: layout_point [--rect] <element name> [index]\n");
+        std::fprintf(stderr, "usage: layout_point [--rect] <item> [index]\n");
         return 2;
     }
-    const int index = argc == 3 ? std::atoi(argv[2]) : -1;
-    const auto element = screen::find(argv[1], index);
+    const int index = argc == 3 ? std::atoi(argv[2]) : 0;
+    std::optional<std::size_t> element;
+    for (screen::Item item : screen::kAllItems) {
+        if (screen::itemName(item) == argv[1])
+            element = screen::find({item, index});
+    }
     if (!element) {
-        std::fprintf(stderr, "layout_point: no element %s(%d) in the layout\n", argv[1], index);
+        std::fprintf(stderr, "layout_point: no element %s %d in the layout\n", argv[1], index);
         return 1;
     }
     const screen::Element& e = screen::kLayout[*element];

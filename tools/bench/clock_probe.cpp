@@ -7,8 +7,8 @@
 //
 //   horserace_clock_probe [seconds]
 
-#include "screen/TimerClock.h"
 #include "screen/qt/QtTimerDriver.h"
+#include "services/TimerClock.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,7 +23,7 @@
 
 namespace {
 
-double toMs(screen::Nanos d)
+double toMs(services::Nanos d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
@@ -45,13 +45,13 @@ long long mainThreadSwitches()
 // ticks, so it ticks on every 64th of them, counted from the first.
 int sleeping(QApplication& application, int seconds)
 {
-    screen::SteadyTime time;
-    const screen::Nanos origin = time.now();
-    screen::TimerClock clock(time);
-    std::vector<screen::Nanos> ticks;
-    clock.setInterval(screen::TimerId::Timer4, 1000);
-    clock.setHandler(screen::TimerId::Timer4, [&] { ticks.push_back(time.now()); });
-    clock.setEnabled(screen::TimerId::Timer4, true);
+    services::SteadyTime time;
+    const services::Nanos origin = time.now();
+    services::TimerClock clock(time);
+    std::vector<services::Nanos> ticks;
+    clock.setInterval(services::TimerId::GateDelay, 1000);
+    clock.setHandler(services::TimerId::GateDelay, [&] { ticks.push_back(time.now()); });
+    clock.setEnabled(services::TimerId::GateDelay, true);
     screen::QtTimerDriver driver(clock, time);
     driver.start();
     const long long switchesBefore = mainThreadSwitches();
@@ -64,14 +64,14 @@ int sleeping(QApplication& application, int seconds)
         std::printf("sleeping clock: no tick in %d s\n", seconds);
         return 1;
     }
-    const auto tick = screen::TimerClock::kSystemTick;
+    const auto tick = services::TimerClock::kSystemTick;
     const long long first = (ticks.front() - origin) / tick;
     bool everySixtyFourth = true;
-    screen::Nanos latest{0};
+    services::Nanos latest{0};
     for (std::size_t k = 0; k < ticks.size(); ++k) {
         const long long due = first + static_cast<long long>(k) * 64;
         everySixtyFourth = everySixtyFourth && (ticks[k] - origin) / tick == due;
-        latest = std::max<screen::Nanos>(latest, ticks[k] - (origin + due * tick));
+        latest = std::max<services::Nanos>(latest, ticks[k] - (origin + due * tick));
     }
     const long long last = first + static_cast<long long>(ticks.size() - 1) * 64;
     std::printf("sleeping clock, a 1000 ms timer alone: %zu ticks in %d s, %s from system tick %lld\n", ticks.size(),
@@ -86,15 +86,15 @@ int sleeping(QApplication& application, int seconds)
 // A 1 ms timer on a clock that ticks on every system tick.
 int ticking(QApplication& application, int seconds)
 {
-    screen::SteadyTime time;
+    services::SteadyTime time;
     // The clock takes its origin on construction; this is read just before.
-    const screen::Nanos origin = time.now();
-    screen::TimerClock clock(time);
-    std::vector<screen::Nanos> ticks;
+    const services::Nanos origin = time.now();
+    services::TimerClock clock(time);
+    std::vector<services::Nanos> ticks;
     ticks.reserve(static_cast<std::size_t>(seconds) * 70);
-    clock.setInterval(screen::TimerId::Timer1, 1);
-    clock.setHandler(screen::TimerId::Timer1, [&] { ticks.push_back(time.now()); });
-    clock.setEnabled(screen::TimerId::Timer1, true);
+    clock.setInterval(services::TimerId::Movement, 1);
+    clock.setHandler(services::TimerId::Movement, [&] { ticks.push_back(time.now()); });
+    clock.setEnabled(services::TimerId::Movement, true);
     screen::QtTimerDriver driver(clock, time);
     driver.start();
     // Half a tick past the last whole one, so the run ends between ticks.
@@ -106,24 +106,24 @@ int ticking(QApplication& application, int seconds)
         std::printf("clock: fewer than two ticks in %d s\n", seconds);
         return 1;
     }
-    const auto tick = screen::TimerClock::kSystemTick;
-    screen::Nanos shortest = ticks[1] - ticks[0];
-    screen::Nanos longest = shortest;
+    const auto tick = services::TimerClock::kSystemTick;
+    services::Nanos shortest = ticks[1] - ticks[0];
+    services::Nanos longest = shortest;
     for (std::size_t i = 1; i < ticks.size(); ++i) {
         shortest = std::min(shortest, ticks[i] - ticks[i - 1]);
         longest = std::max(longest, ticks[i] - ticks[i - 1]);
     }
     // Tick k is due at origin + k ticks; the handler's k-th call is for tick k unless ticks
     // were lost, which shows as lateness of a tick or more.
-    screen::Nanos lateSum{0};
-    screen::Nanos latest{0};
+    services::Nanos lateSum{0};
+    services::Nanos latest{0};
     for (std::size_t k = 1; k <= ticks.size(); ++k) {
-        const screen::Nanos late = ticks[k - 1] - (origin + static_cast<long long>(k) * tick);
+        const services::Nanos late = ticks[k - 1] - (origin + static_cast<long long>(k) * tick);
         lateSum += late;
         latest = std::max(latest, late);
     }
     const auto count = static_cast<long long>(ticks.size());
-    const screen::Nanos drift = ticks.back() - (origin + count * tick);
+    const services::Nanos drift = ticks.back() - (origin + count * tick);
     const long long due = (ticks.back() - origin) / tick;
 
     std::printf("system tick mean: %.4f ms over %lld ticks in %d s (goal 15.625 ms)\n",

@@ -17,17 +17,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class StepTime final : public screen::TimeSource {
+class StepTime final : public services::TimeSource {
 public:
-    screen::Nanos now() const override { return m_now; }
-    void advance(screen::Nanos by) { m_now += by; }
+    services::Nanos now() const override { return m_now; }
+    void advance(services::Nanos by) { m_now += by; }
 
 private:
-    screen::Nanos m_now{0};
+    services::Nanos m_now{0};
 };
 
 // Notes the winners; every message box is answered at once.
-class Judge final : public screen::Shell {
+class Judge final : public services::Shell {
 public:
     void messageBox(std::string_view text) override
     {
@@ -56,29 +56,30 @@ struct Result {
 Result runRace(std::uint64_t seed)
 {
     StepTime time;
-    screen::TimerClock clock(time);
+    services::TimerClock clock(time);
     screen::SceneModel scene;
     // The time of day differs from run to run; so it does here.
     const std::uint64_t dayOffset = seed * 86'400'000'037ULL;
-    screen::ClockSeededRandom random([&] { return dayOffset + static_cast<std::uint64_t>(time.now().count()); }, seed);
+    services::ClockSeededRandom random([&] { return dayOffset + static_cast<std::uint64_t>(time.now().count()); },
+                                       seed);
     Judge judge;
     Silence cues;
     race::Race race({scene, clock, random, judge, cues});
 
     // The player presses Start at some moment of the first half second.
-    time.advance(screen::Nanos(static_cast<long long>(seed % 500) * 1'000'000));
-    race.command1Click();
-    screen::Nanos gate{-1};
-    screen::Nanos stretch{-1};
+    time.advance(services::Nanos(static_cast<long long>(seed % 500) * 1'000'000));
+    race.pressStart();
+    services::Nanos gate{-1};
+    services::Nanos stretch{-1};
     while (judge.winners.empty() && time.now() < 120s) {
         time.advance(1ms);
         clock.poll();
-        if (gate < 0ns && clock.enabled(screen::TimerId::Timer1))
+        if (gate < 0ns && clock.enabled(services::TimerId::Movement))
             gate = time.now();
         if (stretch < 0ns && race.cheered())
             stretch = time.now();
     }
-    const auto seconds = [](screen::Nanos d) { return std::chrono::duration<double>(d).count(); };
+    const auto seconds = [](services::Nanos d) { return std::chrono::duration<double>(d).count(); };
     return {seconds(time.now() - gate), seconds(stretch - gate), judge.winners};
 }
 

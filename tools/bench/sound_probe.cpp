@@ -1,7 +1,7 @@
 // The real program recorded through SDL's disk audio driver, or heard through a real sound
 // server: presses Start a second after
 // the sounds are ready, notes where the output stood at the click and at the gate tick
-// (Timer4's), closes the window shortly after the gate opens, and prints how long after
+// (the gate delay's), closes the window shortly after the gate opens, and prints how long after
 // each the first audible sample of the fanfare and of the gate sound came out.
 //
 // The mixer fills one 1024-frame buffer (23 ms) at a time and the disk driver sleeps a
@@ -305,11 +305,11 @@ int main(int argc, char** argv)
         // The output is open once the sounds are loaded.
         Mix_SetPostMix(&countMixed, nullptr);
         auto& window = game.window();
-        // Timer4's tick plays the gate sound: mark the output just before it runs.
-        game.clock().setHandler(screen::TimerId::Timer4, [&] {
+        // The gate delay's tick plays the gate sound: mark the output just before it runs.
+        game.clock().setHandler(services::TimerId::GateDelay, [&] {
             gate = markBefore();
             gateAt = Clock::now();
-            game.race().timer4Tick();
+            game.race().gateDelayElapsed();
             awaitNextBuffer(gate, gateAt);
             // The gate sound has played out well within this.
             QTimer::singleShot(2s, &window, [&window] { window.close(); });
@@ -320,7 +320,7 @@ int main(int argc, char** argv)
         QTimer::singleShot(capture ? 3s : 1s, &window, [&] {
             click = markBefore();
             clickedAt = Clock::now();
-            window.command(screen::Command::Start)->click();
+            window.button(screen::Button::Start)->click();
             awaitNextBuffer(click, clickedAt);
         });
         // The gate falls due nine seconds after Start; should it never come, end anyway.

@@ -6,7 +6,7 @@
 
 #include "app/Game.h"
 #include "app/Run.h"
-#include "screen/qt/Form1.h"
+#include "screen/qt/GameWindow.h"
 
 #include <QCoreApplication>
 
@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     // the two runs it alternates with do the same work and leave the machine alike.
     const bool firstFrameOnly = argc > 1 && std::strcmp(argv[1], "--first-frame") == 0;
     const auto created = [firstFrameOnly](app::Game& game) {
-        QObject::connect(&game.window(), &screen::Form1::firstPainted, &game.window(), [firstFrameOnly] {
+        QObject::connect(&game.window(), &screen::GameWindow::firstPainted, &game.window(), [firstFrameOnly] {
             printSinceExec("first-frame-ms");
             // At once: the sounds would load before an orderly exit got its turn.
             if (firstFrameOnly)

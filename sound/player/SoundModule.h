@@ -4,7 +4,7 @@
 // first frame is on screen: the audio libraries then cost the start-up nothing. The module
 // exports one function, which creates its player.
 
-#include "sound/CuePlayer.h"
+#include "sound/player/SoundPlayer.h"
 
 namespace sound {
 

@@ -1,4 +1,4 @@
-#include "sound/ModulePlayer.h"
+#include "sound/player/ModulePlayer.h"
 
 #include <dlfcn.h>
 

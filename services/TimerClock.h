@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-namespace screen {
+namespace services {
 
 using Nanos = std::chrono::nanoseconds;
 
@@ -33,7 +33,8 @@ public:
     Nanos now() const override;
 };
 
-enum class TimerId { Timer1, Timer2, Timer3, Timer4 };
+// The timers by their role in the race, in the order a system tick serves them.
+enum class TimerId { Movement, FinishCheck, PaceRule, GateDelay };
 constexpr int kTimerCount = 4;
 
 class TimerClock {
@@ -102,4 +103,4 @@ private:
     std::function<void()> m_rescheduled;
 };
 
-} // namespace screen
+} // namespace services

@@ -9,11 +9,13 @@
 
 #include <array>
 
-namespace pictures {
+namespace screen {
 
-using screen::kRunnerCount;
 constexpr int kRunnerWidth = 50;
 constexpr int kRunnerHeight = 39;
+static_assert(kRunnerWidth * kTwipsPerPixel <= kRunnerPictureWidth
+                  && kRunnerHeight * kTwipsPerPixel <= kRunnerPictureHeight,
+              "a runner's picture fits the layout's picture box");
 inline constexpr std::array kIconSizes{HORSERACE_ICON_SIZES};
 
 inline QString runnerPath(int number)
@@ -26,4 +28,4 @@ inline QString iconPath(int size)
     return QStringLiteral(":/pictures/icon%1.png").arg(size);
 }
 
-} // namespace pictures
+} // namespace screen

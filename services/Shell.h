@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace screen {
+namespace services {
 
 class Shell {
 public:
@@ -16,4 +16,4 @@ public:
     virtual void end() = 0;
 };
 
-} // namespace screen
+} // namespace services

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace sounds {
+namespace soundgen {
 
 namespace {
 
@@ -67,4 +67,4 @@ MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath,
     return result;
 }
 
-} // namespace sounds
+} // namespace soundgen

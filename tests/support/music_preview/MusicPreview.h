@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace sounds {
+namespace soundgen {
 
 struct MusicRender {
     std::vector<std::int16_t> samples; // interleaved stereo, 44.1 kHz
@@ -19,4 +19,4 @@ struct MusicRender {
 // Must run in a process that has not yet started SDL's audio.
 MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath, double seconds, int volume);
 
-} // namespace sounds
+} // namespace soundgen

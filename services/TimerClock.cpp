@@ -1,8 +1,8 @@
-#include "screen/TimerClock.h"
+#include "services/TimerClock.h"
 
 #include <algorithm>
 
-namespace screen {
+namespace services {
 
 namespace {
 
@@ -140,4 +140,4 @@ void TimerClock::runSystemTick(long long tick)
     }
 }
 
-} // namespace screen
+} // namespace services

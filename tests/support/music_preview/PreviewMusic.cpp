@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     }
     const double seconds = argc > 3 ? std::atof(argv[3]) : 10.0;
     const int volume = argc > 4 ? std::atoi(argv[4]) : 128;
-    const sounds::MusicRender render = sounds::renderMusic(argv[1], argv[2], seconds, volume);
+    const soundgen::MusicRender render = soundgen::renderMusic(argv[1], argv[2], seconds, volume);
     if (!render.error.empty()) {
         std::fprintf(stderr, "%s\n", render.error.c_str());
         return 1;

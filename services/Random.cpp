@@ -1,8 +1,8 @@
-#include "screen/Random.h"
+#include "services/Random.h"
 
 #include <chrono>
 
-namespace screen {
+namespace services {
 
 namespace {
 
@@ -43,4 +43,4 @@ float ClockSeededRandom::rnd()
     return static_cast<float>(mix(m_state) >> 40) * 0x1p-24f;
 }
 
-} // namespace screen
+} // namespace services

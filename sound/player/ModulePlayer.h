@@ -4,7 +4,7 @@
 // module on first use. A module that cannot be opened is reported once, and the game plays
 // on silently.
 
-#include "sound/SoundModule.h"
+#include "sound/player/SoundModule.h"
 
 #include <memory>
 #include <string>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace screen {
+namespace services {
 
 class RandomSource {
 public:
@@ -35,4 +35,4 @@ private:
     std::uint64_t m_state;
 };
 
-} // namespace screen
+} // namespace services

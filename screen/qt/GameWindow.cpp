@@ -1,0 +1,160 @@
+#include "screen/qt/GameWindow.h"
+
+#include "screen/qt/ButtonStyle.h"
+#include "screen/qt/DevicePixels.h"
+#include "screen/qt/PictureResources.h"
+#include "screen/qt/QtText.h"
+#include "screen/qt/UiFont.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace screen {
+
+GameWindow::GameWindow(SceneModel& scene, QWidget* parent)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint)
+    , m_scene(scene)
+{
+    installAccessibility();
+    setWindowTitle(toQString(kWindowCaption));
+    QPalette field = palette();
+    field.setColor(QPalette::Window, toQColor(kFieldGreen));
+    setPalette(field);
+    // Painting fills the field itself and draws every element opaque over it; Qt need not
+    // clear first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
+
+    QIcon icon;
+    for (int size : kIconSizes)
+        icon.addFile(iconPath(size), QSize(size, size));
+    setWindowIcon(icon);
+
+    createWidgets();
+    describeForAccessibility(*this);
+    m_scene.setObserver([this](std::size_t element, const TwipRect& before) { elementChanged(element, before); });
+}
+
+void GameWindow::createWidgets()
+{
+    m_buttons.assign(kLayout.size(), nullptr);
+    for (Button which : {Button::Start, Button::Quit}) {
+        const std::size_t element = buttonElement(which);
+        auto* push = new QPushButton(toQString(kLayout[element].caption), this);
+        // Return and keypad Enter press the focused button, as on the desktop the game was
+        // made for; outside a dialog Qt does this only for auto-default buttons.
+        push->setAutoDefault(true);
+        connect(push, &QPushButton::clicked, this, [this, which] { emit buttonClicked(which); });
+        m_buttons[element] = push;
+    }
+    for (int runner = 1; runner <= kRunnerCount; ++runner) {
+        const std::size_t element = optionElement(runner);
+        auto* radio = new QRadioButton(toQString(kLayout[element].caption), this);
+        // Buttons fill with the Button role; the option buttons stand on the field.
+        radio->setAutoFillBackground(true);
+        radio->setBackgroundRole(QPalette::Window);
+        QPalette pal = radio->palette();
+        pal.setColor(QPalette::Window, toQColor(kLayout[element].fill));
+        radio->setPalette(pal);
+        // Every change of the selected option counts, by mouse or by keyboard; focus alone
+        // selects nothing.
+        connect(radio, &QRadioButton::toggled, this, [this, runner](bool checked) {
+            if (checked)
+                emit optionClicked(runner);
+        });
+        m_buttons[element] = radio;
+    }
+
+    // Made after the buttons, so that it outlives them when the window's children go.
+    auto* buttonStyle = new ButtonStyle;
+    buttonStyle->setParent(this);
+    std::vector<std::pair<int, QAbstractButton*>> tabOrder;
+    for (std::size_t i = 0; i < kLayout.size(); ++i) {
+        QAbstractButton* button = m_buttons[i];
+        if (!button)
+            continue;
+        const Element& e = kLayout[i];
+        button->setObjectName(e.kind == Kind::OptionButton         ? QStringLiteral("option%1").arg(e.runner())
+                                  : e.id.item == Item::StartButton ? QStringLiteral("start")
+                                                                   : QStringLiteral("quit"));
+        button->setFont(uiFont(e.font));
+        button->setStyle(buttonStyle);
+        button->setGeometry(toPixels(m_scene.rect(i)));
+        button->setVisible(m_scene.visible(i));
+        tabOrder.emplace_back(e.tabIndex, button);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+    button(Button::Start)->setFocus();
+}
+
+QPushButton* GameWindow::button(Button which) const
+{
+    return static_cast<QPushButton*>(m_buttons[buttonElement(which)]);
+}
+
+QRadioButton* GameWindow::option(int runner) const
+{
+    return static_cast<QRadioButton*>(m_buttons[optionElement(runner)]);
+}
+
+void GameWindow::showMaximizedOnScreen()
+{
+    if (QScreen* s = screen())
+        setGeometry(s->availableGeometry());
+    showMaximized();
+}
+
+void GameWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    m_painter.paint(p, event->region());
+}
+
+bool GameWindow::event(QEvent* event)
+{
+    // The scale-dependent art is made before the window is painted at a new scale.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal
+        || event->type() == QEvent::Paint)
+        m_painter.prepare(devicePixelRatioF());
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // Let this frame reach the screen before anyone acts on it.
+        QTimer::singleShot(0, this, &GameWindow::firstPainted);
+    }
+    return handled;
+}
+
+void GameWindow::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    emit closeRequested();
+}
+
+void GameWindow::elementChanged(std::size_t element, const TwipRect& before)
+{
+    if (QAbstractButton* button = m_buttons[element]) {
+        // The option buttons all go when the gate opens: the focus goes to the window, not
+        // from one vanishing option to the next and then nowhere.
+        if (!m_scene.visible(element) && button->hasFocus() && kLayout[element].kind == Kind::OptionButton)
+            setFocus(Qt::OtherFocusReason);
+        button->setVisible(m_scene.visible(element));
+        return;
+    }
+    const QRect area = m_painter.repaintArea(element, before, devicePixelRatioF());
+    if (!area.isEmpty())
+        update(area);
+}
+
+} // namespace screen

@@ -1,0 +1,60 @@
+#pragma once
+
+// The game's window: hosts the real push buttons and option buttons above the painted
+// scene, keeps them in step with the scene model, and turns the player's input into
+// signals. The scene painter paints; the window wires and computes nothing of the race.
+
+#include "screen/SceneModel.h"
+#include "screen/qt/Accessibility.h"
+#include "screen/qt/ScenePainter.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QAbstractButton;
+class QPushButton;
+class QRadioButton;
+
+namespace screen {
+
+class GameWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit GameWindow(SceneModel& scene, QWidget* parent = nullptr);
+
+    QPushButton* button(Button which) const;
+    QRadioButton* option(int runner) const;
+    const SceneModel& scene() const { return m_scene; }
+    Announcer& announcer() { return m_announcer; }
+    const Announcer& announcer() const { return m_announcer; }
+
+    // Shows the window maximized. Without a window manager maximizing sets only the
+    // state, so the window is given the screen's available area as well.
+    void showMaximizedOnScreen();
+
+signals:
+    void optionClicked(int runner);
+    void buttonClicked(screen::Button button);
+    void closeRequested();
+    void firstPainted();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createWidgets();
+    void elementChanged(std::size_t element, const TwipRect& before);
+
+    SceneModel& m_scene;
+    ScenePainter m_painter{m_scene};
+    // The widget of each button element, by layout position; nullptr for painted elements.
+    std::vector<QAbstractButton*> m_buttons;
+    bool m_painted = false;
+    Announcer m_announcer{*this};
+};
+
+} // namespace screen

@@ -1,0 +1,43 @@
+#include "screen/qt/UiFont.h"
+
+#include <QFontMetrics>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace screen {
+
+namespace {
+
+// A point is 20 twips, so the layout's fonts are sized in its own logical pixels.
+constexpr double kPixelsPerPoint = 20.0 / kTwipsPerPixel;
+// Room kept between a narrowed caption and its label's border, in logical pixels.
+constexpr int kCaptionPadding = 2;
+
+} // namespace
+
+// The size is given in logical pixels, not points: the desktop's dpi need not match the
+// scale the scene is drawn at (a 144 dpi desktop drawn at scale 2 reports 72 dpi), and the
+// captions must keep their proportion to their boxes.
+QFont uiFont(const Font& font)
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
+    f.setPixelSize(static_cast<int>(std::lround(font.points * kPixelsPerPoint)));
+    f.setBold(font.bold);
+    return f;
+}
+
+// A little room is left on either side: the fallback fonts run a little wider than the one
+// the layout was drawn with.
+QFont fittedFont(QFont font, const QString& text, int width)
+{
+    const int natural = QFontMetrics(font).horizontalAdvance(text);
+    if (natural > width && natural > 0)
+        font.setStretch(std::max(50, 100 * (width - 2 * kCaptionPadding) / natural));
+    return font;
+}
+
+} // namespace screen

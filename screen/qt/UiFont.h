@@ -1,0 +1,19 @@
+#pragma once
+
+// The fonts of the scene's captions and buttons.
+
+#include "screen/Layout.h"
+
+#include <QFont>
+#include <QString>
+
+namespace screen {
+
+// The Japanese gothic the layout was drawn with, then its free look-alike, then any
+// Japanese sans the system has, sized in the layout's logical pixels.
+QFont uiFont(const Font& font);
+
+// A caption wider than its box is narrowed rather than cut.
+QFont fittedFont(QFont font, const QString& text, int width);
+
+} // namespace screen
