@@ -130,15 +130,16 @@ if [[ -n $listen ]]; then
     wait "$listener_pid" || fail "the listener failed: $(cat "$work/heard.log")"
     echo "heard:"
     sed 's/^/    /' "$work/heard.log"
-    # Each of these, in this order; other things may be told between them.
+    # Each of these, in this order; other things may be told between them. A moment is
+    # announced after the focus has settled, so the reader's focus speech cannot cut it.
     heard=(
         "checked: radio button '３番'"
         "focus: push button 'スタート'"
-        "announced: スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。"
         "focus: radio button '３番'"
+        "announced: スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。"
         "checked: radio button '２番'"
-        "announced: ゲートが開きました。"
         "focus: frame '競馬予想'"
+        "announced: ゲートが開きました。"
         "message: 一着は"
         "message: 予想"
         "announced: レースが終わりました。"

@@ -169,7 +169,7 @@ for s, img, name in ((1, one, "scale 1"), (scale, launch, "this scale")):
 if scale == int(scale):
     k = int(scale)
     for n in range(1, 10):
-        picture = rect(f"Image{n}")
+        picture = rect("runner", n)
         rows, cols = box(1, *picture)
         want = one[rows, cols].repeat(k, axis=0).repeat(k, axis=1)
         rows, cols = box(scale, *picture)
