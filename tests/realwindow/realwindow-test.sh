@@ -12,7 +12,7 @@ game=$1
 shots=${2:-$work/shots}
 mkdir -p "$shots"
 recording=$shots/race.raw
-measures=$(dirname "$0")/../sounds/sound_measures.py
+measures=$(dirname "$0")/../assets/sounds/sound_measures.py
 
 # RMS level of the recording between two times.
 level() {
