@@ -1,45 +1,17 @@
 #pragma once
 
 // What a screen reader is told about the game: the window, the buttons, the painted scene and
-// the moments of a race. The runners' looks follow the art recipe the pictures are painted
-// from (assets/pictures/art/recipe.txt); a test holds the two together.
+// the moments of a race. The runners' looks are generated from the art recipe the pictures
+// are painted from.
 
 #include "screen/Layout.h"
+#include "screen/RunnerLooks.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 
 namespace screen {
-
-enum class Coat { Bay, Grey, Chestnut, Brown, Black };
-enum class HeadGear { Bridle, Hood };
-// The white on the face: none, a star on the forehead, a blaze down the face, a snip on the
-// muzzle.
-enum class FaceMark { None, Star, Blaze, Snip };
-
-struct RunnerLook {
-    Coat coat = Coat::Bay;
-    HeadGear gear = HeadGear::Bridle;
-    // A colour word, followed by "の" in a description.
-    std::string_view gearColour;
-    FaceMark face = FaceMark::None;
-    // Legs white from the fetlock down.
-    int whiteSocks = 0;
-};
-
-// By runner number - 1.
-constexpr std::array<RunnerLook, kRunnerCount> kRunnerLooks{{
-    {Coat::Bay, HeadGear::Bridle, "赤", FaceMark::Blaze},
-    {Coat::Grey, HeadGear::Bridle, "青"},
-    {Coat::Chestnut, HeadGear::Bridle, "白", FaceMark::Snip, 2},
-    {Coat::Black, HeadGear::Bridle, "橙色", FaceMark::Star},
-    {Coat::Brown, HeadGear::Hood, "桃色", FaceMark::Snip, 1},
-    {Coat::Grey, HeadGear::Hood, "紫"},
-    {Coat::Bay, HeadGear::Hood, "黄色", FaceMark::Snip, 1},
-    {Coat::Chestnut, HeadGear::Hood, "水色", FaceMark::Blaze},
-    {Coat::Black, HeadGear::Hood, "白", FaceMark::None, 2},
-}};
 
 constexpr std::string_view coatName(Coat coat)
 {

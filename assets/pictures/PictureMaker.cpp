@@ -1,9 +1,12 @@
-// Build-time tool: paints the runner and icon PNGs from the text art.
-// Usage: horserace_picture_maker <art folder> <output folder>
+// Build-time tool: paints the runner and icon PNGs from the text art, and writes the header of
+// the runners' looks as a screen reader is told them.
+// Usage: horserace_picture_maker <art folder> <output folder> <looks header>
 
 #include "ArtSource.h"
+#include "SpokenLooks.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 
@@ -23,8 +26,8 @@ void save(const QImage& image, const QDir& out, const QString& name)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <art folder> <output folder>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <art folder> <output folder> <looks header>\n", argv[0]);
         return 2;
     }
     try {
@@ -36,6 +39,10 @@ int main(int argc, char** argv)
             save(art.runnerPicture(number), out, QStringLiteral("runner%1.png").arg(number));
         for (int size : art.iconSizes())
             save(art.iconPicture(size), out, QStringLiteral("icon%1.png").arg(size));
+        QFile header(QString::fromLocal8Bit(argv[3]));
+        const QByteArray text = pictures::runnerLooksHeader(art);
+        if (!header.open(QIODevice::WriteOnly) || header.write(text) != text.size())
+            throw ArtError(QStringLiteral("cannot write %1").arg(header.fileName()).toStdString());
     } catch (const ArtError& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -3,6 +3,7 @@
 
 #include "ArtSource.h"
 #include "Contrast.h"
+#include "SpokenLooks.h"
 #include "screen/qt/PictureResources.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,17 @@ TEST(ContrastRatio, MatchesKnownPairsEitherWayRound)
         EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01);
         EXPECT_NEAR(contrastRatio(c.b, c.a), c.ratio, 0.01);
     }
+}
+
+TEST(ColourWord, NamesAColourAsAPainterWould)
+{
+    const std::pair<QRgb, const char*> cases[] = {
+        {0xe8202c, "赤"},   {0xff8c1a, "橙色"}, {0xffd21e, "黄色"}, {0x20c040, "緑"},
+        {0x14b4e6, "水色"}, {0x2c8cff, "青"},   {0x8a3ce0, "紫"},   {0xf04ca8, "桃色"},
+        {0xf0203c, "赤"},   {0xf4f4f4, "白"},   {0x1c1c1c, "黒"},   {0x808080, "灰色"},
+    };
+    for (const auto& [colour, word] : cases)
+        EXPECT_EQ(colourWord(colour | 0xff000000u), QString::fromUtf8(word)) << std::hex << colour;
 }
 
 TEST(EdgeContrast, MeasuresOnlyPixelsThatTouchTheField)
