@@ -6,9 +6,6 @@
   sound_measures.py race <recording.raw>
       a whole race recorded from the game (44.1 kHz s16le stereo): where the cues begin and
       end, its peak, its clipped samples, the loudness of its parts and the stop at the finish
-  sound_measures.py mix <SE folder> <fanfare.raw> <gate> <hoofbeats> <cheer> [race seconds]
-      the same figures for a race mixed here from the files at the given mixer volumes, the
-      fanfare rendered beforehand at its own volume; for choosing the levels
 
 With --check, the figures are compared with the limits below and the script fails on any
 figure outside them.
@@ -269,43 +266,6 @@ def race_figures(x):
     return figures
 
 
-def mixed_race(folder, fanfare_raw, volumes, race_seconds):
-    """A race as the mixer would play it: fanfare at 0, gate and hoofbeats at 9 s, the
-    cheer when the leader passes the marker, everything stopped at the finish."""
-    gate_v, hoof_v, cheer_v = (v / 128.0 for v in volumes)
-    fanfare = read_raw(fanfare_raw)
-    total = int((9.0 + race_seconds + 2.0) * RATE)
-    out = np.zeros((total, 2))
-    out[: len(fanfare)] += fanfare[:total]
-    at = int(9.0 * RATE)
-    finish = int((9.0 + race_seconds) * RATE)
-    gate = read_wav(folder + "/gate2.wav")
-    out[at : at + len(gate)] += gate_v * gate[: total - at]
-    fade = np.cos(np.linspace(0, np.pi / 2, int(0.015 * RATE))) ** 2
-    for name, start, volume in (("asioto10.wav", at, hoof_v), ("kansei.wav", finish - int(1.5 * RATE), cheer_v)):
-        cue = volume * read_wav(folder + "/" + name)[: finish - start + len(fade)].copy()
-        cue[finish - start : finish - start + len(fade)] *= fade[:, None]
-        cue[finish - start + len(fade) :] = 0
-        out[start : start + len(cue)] += cue
-    return limited(np.round(np.clip(out, -1, 32767 / 32768.0) * 32768) / 32768.0)
-
-
-def limited(x, knee=0.708, ceiling=0.891, release_seconds=0.05):
-    """The mix's last step as the game's limiter does it (sound/sdl/PeakLimiter)."""
-    room = ceiling - knee
-    peak = np.abs(x).max(axis=1)
-    needed = np.ones(len(x))
-    loud = peak > knee
-    needed[loud] = (knee + room * np.tanh((peak[loud] - knee) / room)) / peak[loud]
-    release = 1.0 - np.exp(-1.0 / (release_seconds * RATE))
-    gain = np.ones(len(x))
-    g = 1.0
-    for i in range(len(x)):
-        g = min(needed[i], g + (1.0 - g) * release)
-        gain[i] = g
-    return np.round(x * gain[:, None] * 32768) / 32768.0
-
-
 def report(figures, limits, check):
     failed = []
     for name, value in figures.items():
@@ -328,10 +288,6 @@ def main(argv):
         return report(file_figures(args[1]), FILE_LIMITS, check)
     if len(args) >= 2 and args[0] == "race":
         return report(race_figures(read_raw(args[1])), RACE_LIMITS, check)
-    if len(args) >= 6 and args[0] == "mix":
-        seconds = float(args[6]) if len(args) > 6 else 6.5
-        x = mixed_race(args[1], args[2], [float(v) for v in args[3:6]], seconds)
-        return report(race_figures(x), RACE_LIMITS, check)
     print(__doc__, file=sys.stderr)
     return 2
 
