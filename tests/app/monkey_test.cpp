@@ -99,7 +99,7 @@ TEST_P(MonkeyTest, RandomInputInEveryPhaseNeverBreaksTheRace)
             box->setProperty("seen", true);
             messages.push_back(box->text().toStdString());
         }
-        started = started || !game.scene().visible(screen::buttonElement(screen::Button::Start));
+        started = started || game.race().phase() != race::Phase::Choosing;
         startCameBack = startCameBack || (started && window.button(screen::Button::Start)->isVisible());
         if (monkey.pick(40) == 0)
             monkey.act(window);

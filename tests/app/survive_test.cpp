@@ -109,7 +109,7 @@ TEST_P(SurviveTest, TheRaceRunsToQuitAndEachProblemIsOneLine)
         QTest::mouseClick(game.window().option(2), Qt::LeftButton);
         QTest::mouseClick(game.window().button(screen::Button::Start), Qt::LeftButton);
         runWithEvents(time, game.clock(), time.now() + 60s,
-                      [&] { return game.window().button(screen::Button::Quit)->isVisible(); });
+                      [&] { return game.race().phase() == race::Phase::Finished; });
         ASSERT_TRUE(game.window().button(screen::Button::Quit)->isVisible());
         QTest::mouseClick(game.window().button(screen::Button::Quit), Qt::LeftButton);
 

@@ -335,34 +335,31 @@ TEST_F(RaceTest, QuitEndsTheProgram)
 
 // --- whole races ---------------------------------------------------------------------
 
-struct RealRaceCase {
-    std::uint64_t seed;
-    std::size_t winners;
-};
-
-class RealRaceTest : public RaceFixture, public ::testing::WithParamInterface<RealRaceCase> {};
+// What holds for every race the real draws can give, whatever the seed; the number of winners
+// is the draws' to decide (a dead heat has its own scripted test above).
+class RealRaceTest : public RaceFixture, public ::testing::WithParamInterface<std::uint64_t> {};
 
 TEST_P(RealRaceTest, ARealRaceRunsFromGateToWinnersWhoArePastTheLineEachWithItsVerdict)
 {
-    services::ClockSeededRandom real([this] { return static_cast<std::uint64_t>(time.now().count()); },
-                                     GetParam().seed);
+    services::ClockSeededRandom real([this] { return static_cast<std::uint64_t>(time.now().count()); }, GetParam());
     // Takes the clock's ticks over from the fixture's scripted race.
     race::Race realRace({scene, clock, real, shell, cues});
     realRace.choose(6);
     realRace.pressStart();
-    runClock(time, clock, time.now() + 60s, [&] { return quitShown(); });
+    runClock(time, clock, time.now() + 60s, [&] { return realRace.phase() == race::Phase::Finished; });
 
-    ASSERT_TRUE(quitShown());
+    ASSERT_EQ(realRace.phase(), race::Phase::Finished);
+    EXPECT_TRUE(quitShown());
     std::vector<int> winners;
     ASSERT_TRUE(announcedInPairs(shell.messages, 6, winners));
-    EXPECT_EQ(winners.size(), GetParam().winners);
     for (int winner : winners)
         EXPECT_LT(scene.runnerLeft(winner), scene.lineX(screen::Line::Finish)) << "runner " << winner;
     EXPECT_EQ(plays(Cue::Cheer), 1);
     EXPECT_EQ(plays(Cue::Hoofbeats), 1);
+    realRace.pressQuit();
+    EXPECT_EQ(shell.ends, 1);
 }
 
-// With seed 42 one runner wins; with seed 4 two share the win.
-INSTANTIATE_TEST_SUITE_P(Seeds, RealRaceTest, ::testing::Values(RealRaceCase{42, 1}, RealRaceCase{4, 2}));
+INSTANTIATE_TEST_SUITE_P(Seeds, RealRaceTest, ::testing::Range<std::uint64_t>(1, 9));
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,13 @@ struct Scenario {
     int pickBefore; // 0: no choice before Start
     int pickDuringFanfare; // 0: no change of mind
     Nanos boxOpen; // how long each message box stays open
-    std::size_t winners;
+    std::size_t winners; // with every runner drawing alike; 0: whatever the seeded draws give
 };
+
+void PrintTo(const Scenario& s, std::ostream* out)
+{
+    *out << s.name;
+}
 
 // One race with logging fakes: every scene change, cue, message and click is logged with
 // its system tick.
@@ -105,7 +111,7 @@ public:
         if (s.pickDuringFanfare)
             click(s.pickDuringFanfare);
         m_wakesBeforeGate = m_wakes;
-        run(origin() + 60s, [this] { return m_scene.visible(screen::buttonElement(screen::Button::Quit)); });
+        run(origin() + 60s, [this] { return m_race.phase() == race::Phase::Finished; });
         m_wakesAtVerdict = m_wakes;
         run(m_time.now() + 30s);
     }
@@ -165,7 +171,10 @@ TEST_P(SleepingClockRaceTest, EveryEventComesOnTheSameSystemTickAsWithAClockThat
     LoggedRace sleeping(Driver::Sleeping, GetParam());
     sleeping.play(GetParam());
 
-    ASSERT_EQ(everyTick.messages().size(), 2 * GetParam().winners) << "the scenario's race";
+    const std::size_t messages = everyTick.messages().size();
+    ASSERT_TRUE(messages >= 2 && messages % 2 == 0) << "a winner and a verdict each time: " << messages;
+    if (GetParam().winners)
+        ASSERT_EQ(messages, 2 * GetParam().winners) << "the scenario's race";
     EXPECT_THAT(sleeping.events(), ::testing::ElementsAreArray(everyTick.events()));
 }
 
@@ -179,8 +188,8 @@ TEST_P(SleepingClockRaceTest, TheClockWakesOnlyForTheFirstTickAndTheGateBeforeTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, SleepingClockRaceTest,
-                         ::testing::Values(Scenario{"ChoiceChangedDuringTheFanfare", false, 7, 3, 5, 400ms, 1},
-                                           Scenario{"NoChoiceAndBoxesAnsweredAtOnce", false, 11, 0, 0, 0ms, 1},
+                         ::testing::Values(Scenario{"ChoiceChangedDuringTheFanfare", false, 7, 3, 5, 400ms, 0},
+                                           Scenario{"NoChoiceAndBoxesAnsweredAtOnce", false, 11, 0, 0, 0ms, 0},
                                            Scenario{"DeadHeatOfTheWholeField", true, 0, 4, 0, 250ms, 9}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 

@@ -15,16 +15,22 @@
 
 namespace testing_support {
 
+enum class Draws { Seeded, Scripted };
+
 class GameWindowFixture : public ::testing::Test {
 protected:
-    // The random draws are seeded from the virtual clock and `seed`.
-    explicit GameWindowFixture(std::uint64_t seed = 7)
-        : random([this] { return static_cast<std::uint64_t>(time.now().count()); }, seed)
+    // The random draws are seeded from the virtual clock and `seed`, as the game's own are;
+    // with Draws::Scripted they come from `scripted` instead.
+    explicit GameWindowFixture(std::uint64_t seed = 7, Draws draws = Draws::Seeded)
+        : seeded([this] { return static_cast<std::uint64_t>(time.now().count()); }, seed)
+        , random(draws == Draws::Scripted ? static_cast<services::RandomSource&>(scripted) : seeded)
     {
     }
 
     VirtualTime time;
-    services::ClockSeededRandom random;
+    services::ClockSeededRandom seeded;
+    ScriptedRandom scripted;
+    services::RandomSource& random;
     RecordingPlayer cues;
     int ended = 0;
     app::Game game{{time, random, cues, [this] { ++ended; }}};

@@ -165,7 +165,7 @@ TEST_F(AccessibilityTest, StartTheGateAndTheEndOfTheRaceAreEachAnnouncedInTurn)
     EXPECT_TRUE(child(QAccessible::Graphic, q(screen::kGateName))->state().invisible);
 
     runWithEvents(time, game.clock(), time.now() + 60s,
-                  [this] { return window.button(screen::Button::Quit)->isVisible(); });
+                  [this] { return game.race().phase() == race::Phase::Finished; });
     EXPECT_EQ(told->text(QAccessible::Name), q(screen::kAnnounceFinished));
     EXPECT_EQ(answerer.texts.size(), 2u) << "the messages themselves are alerts of their own";
 }
@@ -195,7 +195,7 @@ TEST_F(AccessibilityTest, AfterTheRaceTabFromTheWindowReachesQuit)
     QTest::keyClick(window.option(5), Qt::Key_Space);
     QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
     runWithEvents(time, game.clock(), time.now() + 60s,
-                  [this] { return window.button(screen::Button::Quit)->isVisible(); });
+                  [this] { return game.race().phase() == race::Phase::Finished; });
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     ASSERT_EQ(QApplication::focusWidget(), &window);

@@ -65,8 +65,8 @@ const QColor kGrey(192, 192, 192);
 
 class WidgetTest : public GameWindowFixture {
 protected:
-    explicit WidgetTest(std::uint64_t seed = 7)
-        : GameWindowFixture(seed)
+    explicit WidgetTest(std::uint64_t seed = 7, Draws draws = Draws::Seeded)
+        : GameWindowFixture(seed, draws)
     {
     }
 
@@ -81,7 +81,7 @@ protected:
     void runUntilFinished()
     {
         runWithEvents(time, game.clock(), time.now() + 60s,
-                      [this] { return window.button(screen::Button::Quit)->isVisible(); });
+                      [this] { return game.race().phase() == race::Phase::Finished; });
     }
 };
 
@@ -258,15 +258,24 @@ TEST_F(WidgetTest, FocusAloneSelectsNothingButEveryChangeOfSelectionCounts)
 }
 
 struct WholeRaceCase {
-    std::uint64_t seed;
+    const char* name;
+    Draws draws;
+    // With scripted draws, how many share the win; a seeded race may have any number.
     std::size_t winners;
 };
+
+void PrintTo(const WholeRaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WholeRaceTest : public WidgetTest, public ::testing::WithParamInterface<WholeRaceCase> {
 protected:
     WholeRaceTest()
-        : WidgetTest(GetParam().seed)
+        : WidgetTest(7, GetParam().draws)
     {
+        // Every runner draws alike: the whole field moves as one and crosses the line together.
+        scripted.setFallback(0.5f);
     }
 };
 
@@ -288,10 +297,12 @@ TEST_P(WholeRaceTest, AWholeRaceClickedThroughAnnouncesEachWinnerWithItsVerdictT
 
     runUntilFinished();
 
-    ASSERT_TRUE(window.button(screen::Button::Quit)->isVisible());
+    ASSERT_EQ(game.race().phase(), race::Phase::Finished);
+    EXPECT_TRUE(window.button(screen::Button::Quit)->isVisible());
     std::vector<int> winners;
     EXPECT_TRUE(announcedInPairs(answerer.texts, 6, winners));
-    EXPECT_EQ(winners.size(), GetParam().winners);
+    if (GetParam().draws == Draws::Scripted)
+        EXPECT_EQ(winners.size(), GetParam().winners);
     EXPECT_THAT(answerer.titles, ::testing::Each(std::string("競馬予想")));
     EXPECT_EQ(window.button(screen::Button::Quit)->text(), QStringLiteral("終了"));
 
@@ -299,12 +310,10 @@ TEST_P(WholeRaceTest, AWholeRaceClickedThroughAnnouncesEachWinnerWithItsVerdictT
     EXPECT_EQ(ended, 1);
 }
 
-// With seed 7 one runner wins; with seed 4 two share the win.
-INSTANTIATE_TEST_SUITE_P(Seeds, WholeRaceTest, ::testing::Values(WholeRaceCase{7, 1}, WholeRaceCase{4, 2}),
-                         [](const ::testing::TestParamInfo<WholeRaceCase>& info) {
-                             return "Seed" + std::to_string(info.param.seed) + "With"
-                                 + std::to_string(info.param.winners) + "Winners";
-                         });
+INSTANTIATE_TEST_SUITE_P(Races, WholeRaceTest,
+                         ::testing::Values(WholeRaceCase{"Seeded", Draws::Seeded, 0},
+                                           WholeRaceCase{"WholeFieldDeadHeat", Draws::Scripted, 9}),
+                         [](const ::testing::TestParamInfo<WholeRaceCase>& info) { return info.param.name; });
 
 TEST_F(WidgetTest, TheCloseBoxEndsTheProgramDuringTheFanfare)
 {
