@@ -3,6 +3,7 @@
 // runs to Quit, and each problem is one line on stderr.
 
 #include "app/Game.h"
+#include "sound/Cues.h"
 #include "sound/sdl/SdlCuePlayer.h"
 #include "support/Fakes.h"
 #include "support/QtSupport.h"
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,26 +126,23 @@ TEST_P(SurviveTest, TheRaceRunsToQuitAndEachProblemIsOneLine)
     EXPECT_THAT(problems(reported.lines), ElementsAreArray(expected));
 }
 
+// The cue's file name in the SE folder, from the game's own table.
+std::string fileName(sound::Cue cue)
+{
+    return fs::path(sound::cueFile("", cue)).filename().string();
+}
+
 std::vector<SurviveCase> cases()
 {
     std::vector<SurviveCase> all;
     all.push_back({"AllFilesFine", [](const fs::path&) {}, {}});
-    all.push_back({"NoSeFolder",
-                   [](const fs::path& se) { fs::remove_all(se); },
-                   {"SE/fan2.mid: no such file", "SE/gate2.wav: no such file", "SE/asioto10.wav: no such file",
-                    "SE/kansei.wav: no such file"}});
+    std::vector<std::string> noFolder;
+    for (sound::Cue cue : sound::kAllCues)
+        noFolder.push_back("SE/" + fileName(cue) + ": no such file");
+    all.push_back({"NoSeFolder", [](const fs::path& se) { fs::remove_all(se); }, noFolder});
     all.push_back({"NoAudioDevice",
                    [](const fs::path&) { setenv("SDL_AUDIODRIVER", "nosuchdriver", 1); },
                    {"no audio device: Audio target 'nosuchdriver' not available; playing silently"}});
-    struct File {
-        const char* name;
-        const char* id;
-        bool midi;
-    };
-    const File files[] = {{"fan2.mid", "Fanfare", true},
-                          {"gate2.wav", "Gate", false},
-                          {"asioto10.wav", "Hoofbeats", false},
-                          {"kansei.wav", "Cheer", false}};
     struct Kind {
         Damage damage;
         const char* id;
@@ -157,13 +156,16 @@ std::vector<SurviveCase> cases()
         {Damage::Truncated, "Truncated", "truncated: ", "truncated: "},
         {Damage::Folder, "Folder", "not a regular file", "not a regular file"},
     };
-    for (const File& f : files) {
+    for (sound::Cue cue : sound::kAllCues) {
+        std::string id(sound::setup(cue).name);
+        id[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(id[0])));
+        const bool midi = sound::setup(cue).device == sound::Device::Midi;
         for (const Kind& k : kinds) {
-            const std::string file = f.name;
+            const std::string file = fileName(cue);
             const Damage how = k.damage;
-            all.push_back({std::string(f.id) + k.id,
+            all.push_back({id + k.id,
                            [file, how](const fs::path& se) { damage(se / file, how); },
-                           {"SE/" + file + ": " + (f.midi ? k.midiReason : k.waveReason)}});
+                           {"SE/" + file + ": " + (midi ? k.midiReason : k.waveReason)}});
         }
     }
     return all;

@@ -2,6 +2,7 @@
 // scoring, and that the game's MIDI path actually plays it.
 #include "MusicPreview.h"
 #include "SoundFileReaders.h"
+#include "sound/Cues.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@
 
 namespace {
 
-const std::string FanfarePath = std::string(HORSERACE_SE_DIR) + "/fan2.mid";
+const std::string FanfarePath = std::string(HORSERACE_SE_DIR) + "/"
+    + std::filesystem::path(sound::cueFile("", sound::Cue::Fanfare)).filename().string();
 
 constexpr int kTrumpet = 56;
 constexpr int kTrombone = 57;

@@ -1,6 +1,7 @@
 // The synthesised WAV cues as the build left them in the SE folder: format, length, level,
 // clean edges, and the character each cue must keep (the gallop's beat, the held roar).
 #include "SoundFileReaders.h"
+#include "sound/Cues.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +22,28 @@ const std::string SeDir = HORSERACE_SE_DIR;
 
 constexpr double kMinusOneDbfs = 0.891251; // 10^(-1/20)
 
+// The cue's file in the SE folder as built, named by the game's own table.
+std::string cuePath(sound::Cue cue)
+{
+    return SeDir + "/" + std::filesystem::path(sound::cueFile("", cue)).filename().string();
+}
+
 struct WavCue {
-    const char* file;
+    sound::Cue cue;
     double minSeconds;
     double maxSeconds;
 };
 
 void PrintTo(const WavCue& cue, std::ostream* out)
 {
-    *out << cue.file;
+    *out << sound::setup(cue.cue).name;
 }
 
 class WavCueTest : public testing::TestWithParam<WavCue> {
 protected:
     void SetUp() override
     {
-        m_wav = readWav(SeDir + "/" + GetParam().file);
+        m_wav = readWav(cuePath(GetParam().cue));
         ASSERT_EQ(m_wav.error, "");
     }
 
@@ -45,8 +52,7 @@ protected:
 
 std::string cueName(const testing::TestParamInfo<WavCue>& info)
 {
-    std::string name = info.param.file;
-    return name.substr(0, name.find('.'));
+    return std::string(sound::setup(info.param.cue).name);
 }
 
 double rms(const std::vector<double>& samples, std::size_t from, std::size_t to)
@@ -128,13 +134,13 @@ TEST_P(WavCueTest, StartsAndEndsWithoutAClick)
 }
 
 INSTANTIATE_TEST_SUITE_P(SoundCues, WavCueTest,
-                         testing::Values(WavCue{"gate2.wav", 1.0, 2.0}, WavCue{"asioto10.wav", 12.0, 30.0},
-                                         WavCue{"kansei.wav", 4.0, 15.0}),
+                         testing::Values(WavCue{sound::Cue::Gate, 1.0, 2.0}, WavCue{sound::Cue::Hoofbeats, 12.0, 30.0},
+                                         WavCue{sound::Cue::Cheer, 4.0, 15.0}),
                          cueName);
 
 TEST(GateSound, OpensWithASharpBangThatDiesAway)
 {
-    const WavData wav = readWav(SeDir + "/gate2.wav");
+    const WavData wav = readWav(cuePath(sound::Cue::Gate));
     ASSERT_EQ(wav.error, "");
     const std::vector<double> env = envelope(mixDown(wav), wav.sampleRate, 0.01);
     const auto loudest = std::max_element(env.begin(), env.end()) - env.begin();
@@ -144,7 +150,7 @@ TEST(GateSound, OpensWithASharpBangThatDiesAway)
 
 TEST(HoofbeatSound, FadesInOverTheFirstTenthOfASecond)
 {
-    const WavData wav = readWav(SeDir + "/asioto10.wav");
+    const WavData wav = readWav(cuePath(sound::Cue::Hoofbeats));
     ASSERT_EQ(wav.error, "");
     const std::vector<double> mono = mixDown(wav);
     const std::size_t tenth = wav.sampleRate / 10;
@@ -159,7 +165,7 @@ TEST(HoofbeatSound, FadesInOverTheFirstTenthOfASecond)
 
 TEST(HoofbeatSound, KeepsAClearGallopBeat)
 {
-    const WavData wav = readWav(SeDir + "/asioto10.wav");
+    const WavData wav = readWav(cuePath(sound::Cue::Hoofbeats));
     ASSERT_EQ(wav.error, "");
     constexpr double kWindow = 0.01;
     std::vector<double> env = envelope(mixDown(wav), wav.sampleRate, kWindow);
@@ -178,7 +184,7 @@ TEST(HoofbeatSound, KeepsAClearGallopBeat)
 
 TEST(CheerSound, SwellsQuicklyAndHolds)
 {
-    const WavData wav = readWav(SeDir + "/kansei.wav");
+    const WavData wav = readWav(cuePath(sound::Cue::Cheer));
     ASSERT_EQ(wav.error, "");
     const std::vector<double> env = envelope(mixDown(wav), wav.sampleRate, 0.25);
     ASSERT_GE(env.size(), 16u);
@@ -198,10 +204,10 @@ TEST(SoundGenerator, WritesTheSameBytesOnEveryRun)
     std::filesystem::create_directories(folder);
     const std::string command = std::string("\"") + HORSERACE_MAKE_SOUNDS + "\" \"" + folder.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const char* file : {"fan2.mid", "gate2.wav", "asioto10.wav", "kansei.wav"}) {
-        const std::vector<std::uint8_t> built = readBytes(SeDir + "/" + file);
-        EXPECT_FALSE(built.empty()) << file;
-        EXPECT_TRUE(built == readBytes((folder / "SE" / file).string())) << file;
+    for (sound::Cue cue : sound::kAllCues) {
+        const std::vector<std::uint8_t> built = readBytes(cuePath(cue));
+        EXPECT_FALSE(built.empty()) << sound::setup(cue).name;
+        EXPECT_TRUE(built == readBytes(sound::cueFile(folder.string(), cue))) << sound::setup(cue).name;
     }
     std::filesystem::remove_all(folder);
 }
