@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,38 @@ TEST_F(MixerTest, StopOnACueThatNeverPlayedDoesNothing)
     player.stop(sound::Cue::Fanfare);
     EXPECT_TRUE(sounding(sound::Cue::Gate));
     EXPECT_TRUE(reported.lines.empty());
+}
+
+// The bytes of the last buffer the output mixed, seen by an effect on the whole mix.
+std::atomic<int> g_mixedBytes{0};
+
+void noteMixedBuffer(int, void*, int length, void*)
+{
+    g_mixedBytes = length;
+}
+
+// A cue is heard at the latest a buffer after it starts: the output's buffer holds little
+// more than one of the game's 64 Hz frames, so the gate's bang comes with the gate's
+// opening on the screen and a stop is heard at once.
+TEST_F(MixerTest, TheOutputMixesInBuffersOfAtMost25Milliseconds)
+{
+    writeBytes(fileOf(sound::Cue::Gate), wholeWav());
+    sound::SdlCuePlayer player({folder.string(), reported.report()});
+    player.play(sound::Cue::Gate);
+    g_mixedBytes = 0;
+    ASSERT_NE(Mix_RegisterEffect(MIX_CHANNEL_POST, &noteMixedBuffer, nullptr, nullptr), 0) << Mix_GetError();
+    for (int waited = 0; waited < 2000 && g_mixedBytes == 0; waited += 5)
+        SDL_Delay(5);
+    Mix_UnregisterEffect(MIX_CHANNEL_POST, &noteMixedBuffer);
+    ASSERT_GT(g_mixedBytes, 0) << "the output mixed nothing while the gate sounded";
+
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    ASSERT_NE(Mix_QuerySpec(&frequency, &format, &channels), 0);
+    const int frames = g_mixedBytes / (channels * SDL_AUDIO_BITSIZE(format) / 8);
+    EXPECT_LE(1000.0 * frames / frequency, 25.0) << frames << " frames at " << frequency << " Hz";
+    player.close();
 }
 
 } // namespace
