@@ -215,6 +215,35 @@ TEST_P(RunnerPicture, WearsBridleUpToFourAndHoodFromFive)
     }
 }
 
+// The head gear lies over the face markings, as on a real horse: a hood covers the top of
+// a blaze and a noseband crosses it. Every pixel of the gear's map shows the gear.
+TEST_P(RunnerPicture, HeadGearLiesOverTheMarkings)
+{
+    const int number = GetParam();
+    const QImage image = loadPicture(runnerPath(number));
+    ASSERT_FALSE(image.isNull());
+    const bool bridle = art().runner(number).gear == HeadGear::Bridle;
+    const PixelMap gear = PixelMap::load(QStringLiteral(HORSERACE_ART_DIR) + (bridle ? "/bridle.map" : "/hood.map"));
+    ASSERT_EQ(QSize(gear.width(), gear.height()), image.size());
+    const Palette palette = art().palette(number);
+    const QRect glyph(art().numberAt(), art().glyphSize());
+    int gearPixels = 0;
+    QList<QPoint> covered;
+    for (int y = 0; y < gear.height(); ++y)
+        for (int x = 0; x < gear.width(); ++x) {
+            const char letter = gear.at(x, y);
+            // The number lies on top of everything.
+            if (letter == '-' || glyph.contains(x, y))
+                continue;
+            ++gearPixels;
+            if (image.pixel(x, y) != (palette.value(letter) | 0xff000000u))
+                covered.append({x, y});
+        }
+    EXPECT_GT(gearPixels, 0);
+    EXPECT_TRUE(covered.isEmpty()) << covered.size() << " gear pixels covered, the first at " << covered.first().x()
+                                   << "," << covered.first().y();
+}
+
 INSTANTIATE_TEST_SUITE_P(AllRunners, RunnerPicture, testing::Range(1, kRunnerCount + 1));
 
 TEST(RunnerPictures, EachRunnerDiffersBeyondItsNumber)
