@@ -22,6 +22,7 @@ RATE = 44100
 FILE_LIMITS = {
     "hoofbeats.stride_autocorrelation": (None, 0.4),
     "hoofbeats.quiet_frames_percent": (None, 1.0),
+    "hoofbeats.opening_dips_db": (-10.0, None),
     "hoofbeats.zero_samples_percent": (None, 0.1),
     "hoofbeats.mid_vs_low_db": (-4.0, None),
     "hoofbeats.second_half_vs_first_db": (1.0, None),
@@ -145,6 +146,16 @@ def decay_seconds(x, start):
     return -60.0 / slope
 
 
+def opening_dips_db(m):
+    """How far the quietest tenth of the first one and a half seconds after the fade-in
+    falls below their median, in 10 ms frames. The horses leave the gate together, but each
+    at its own point of its stride: their footfalls fill each other's moments of suspension.
+    Had they all left on the same footfall, the field would fall silent together between
+    strides, one giant horse, until their paces drew them apart."""
+    env = frames_rms(m[int(0.1 * RATE) : int(1.6 * RATE)], 0.01)
+    return 20 * np.log10(np.percentile(env, 10) / np.median(env))
+
+
 def hoofbeat_figures(x):
     m = mono(x)
     body = m[int(0.5 * RATE) : int(12.5 * RATE)]
@@ -155,6 +166,7 @@ def hoofbeat_figures(x):
     return {
         "hoofbeats.stride_autocorrelation": autocorrelation_peak(env, frame, 0.3, 0.7),
         "hoofbeats.quiet_frames_percent": 100.0 * np.mean(env < env.max() * 10 ** (-40 / 20)),
+        "hoofbeats.opening_dips_db": opening_dips_db(m),
         "hoofbeats.zero_samples_percent": 100.0 * np.mean(ints == 0),
         "hoofbeats.mid_vs_low_db": band_ratio_db(race, (300, 4000), (40, 300)),
         "hoofbeats.second_half_vs_first_db": level_db(m[int(4.5 * RATE) : int(6.9 * RATE)])
