@@ -30,7 +30,9 @@ FILE_LIMITS = {
     "cheer.swell_db": (4.0, None),
     "cheer.air_vs_mid_db": (-14.0, None),
     "cheer.reverb_seconds": (1.2, 2.2),
-    "gate.low_vs_rest_db": (-14.0, None),
+    # The doors' weight: their thump below 150 Hz stands well above the clang and the crack,
+    # as it does from the stand; with a thump a quarter as strong the gate sounds of tin.
+    "gate.low_vs_rest_db": (4.0, None),
     "gate.ring_ms": (None, 450.0),
     "gate.bell_band_after_300ms_db": (None, -40.0),
 }
