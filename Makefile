@@ -3,12 +3,13 @@
 #   make test   install what is missing, build, and run the whole test suite
 # Also: make check (the fast tiers of the suite, unit and window, in seconds),
 # make test-sanitize (the suite under ASan and UBSan), make bench, make package,
+# make format (the C++ files in the house style, and shellcheck's fixes to the scripts),
 # make test-fresh (make test on a minimal Debian 12 root built from nothing; needs root).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test check test-sanitize test-fresh bench package clean
+.PHONY: deps configure build run test check test-sanitize test-fresh bench package format clean
 
 deps:
 	scripts/install-deps
@@ -41,6 +42,9 @@ bench: build
 
 package: build
 	scripts/package $(BUILD)
+
+format: deps
+	scripts/check-format --fix
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the packaging tests: failures are counted, so that one run reports them all.
 
 failures=0

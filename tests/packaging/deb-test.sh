@@ -30,7 +30,7 @@ deb=${debs[0]}
 
 # The package names in Depends, without versions; an alternative (a | b) counts for each.
 depends=$(dpkg-deb -f "$deb" Depends)
-names=" $(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/:[a-z0-9]+//; s/^ +//; s/ +$//' | tr '\n' ' ') "
+names=" $(tr ',|' '\n' <<<"$depends" | sed -E 's/\(.*\)//; s/:[a-z0-9]+//; s/^ +//; s/ +$//' | tr '\n' ' ') "
 for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins \
     libsdl2-mixer-2.0-0 libsdl2-2.0-0 libasound2 timgm6mb-soundfont fonts-ipafont-gothic; do
     [[ $names == *" $package "* ]] || fail "Depends lacks $package: $depends"
@@ -51,8 +51,11 @@ ok "$(wc -l <"$work/contents") entries, all under ./usr"
 # The sound module is the program's own, opened by its path: nothing for ldconfig, and no
 # other reason for maintainer scripts or conffiles either.
 dpkg-deb -e "$deb" "$work/control"
-extra=$(cd "$work/control" && ls | grep -vxE 'control|md5sums' || true)
-[[ -z $extra ]] || fail "control area holds more than control and md5sums: $(tr '\n' ' ' <<<"$extra")"
+extra=()
+for f in "$work"/control/*; do
+    [[ ${f##*/} == control || ${f##*/} == md5sums ]] || extra+=("${f##*/}")
+done
+((${#extra[@]} == 0)) || fail "control area holds more than control and md5sums: ${extra[*]}"
 ok "no maintainer scripts, no conffiles"
 
 doc=./usr/share/doc/horserace/copyright
@@ -75,8 +78,11 @@ touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
 in_root() { dpkg --root="$root" --log="$work/dpkg.log" --force-not-root "$@" >>"$work/dpkg.out" 2>&1; }
 if in_root --force-depends -i "$deb" && [[ -x $root/usr/lib/horserace/horserace ]] && in_root -r horserace; then
     # dpkg keeps its database's format there for itself.
-    left=$(ls "$root/var/lib/dpkg/info" | grep -vx format || true)
-    [[ -z $left ]] || fail "dpkg keeps $(tr '\n' ' ' <<<"$left") after the package is removed"
+    left=()
+    for f in "$root"/var/lib/dpkg/info/*; do
+        if [[ -e $f && ${f##*/} != format ]]; then left+=("${f##*/}"); fi
+    done
+    ((${#left[@]} == 0)) || fail "dpkg keeps ${left[*]} after the package is removed"
     status=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Status}' horserace 2>/dev/null || true)
     [[ -z $status || $status == not-installed ]] || fail "after removal dpkg records the package as $status"
     leftover=$(find "$root" -path "$root/var" -prune -o ! -type d -print)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # For the real-window tests that read the game as a screen reader does: a private D-Bus
 # session with an accessibility bus of its own, and Qt's bridge always on. Source it after
 # lib.sh and wm.sh; the calling script must have re-run itself under dbus-run-session:

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the real-window tests: an Xvfb of the test's own, the game started in it, and
 # helpers to look at the screen, answer the message boxes and wait for the game to end.
 # Source it, then call start_xvfb.
@@ -20,8 +21,8 @@ game_pid=
 xvfb_pid=
 
 cleanup() {
-    [[ -n $game_pid ]] && kill -9 "$game_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    if [[ -n $game_pid ]]; then kill -9 "$game_pid" 2>/dev/null || true; fi
+    if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -67,7 +68,8 @@ start_xvfb() { # [Xvfb options...]
     Xvfb -displayfd 3 "${options[@]}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 10 "Xvfb starting" test -s "$work/display"
-    export DISPLAY=:$(head -n1 "$work/display")
+    DISPLAY=:$(head -n1 "$work/display")
+    export DISPLAY
     # Every later client, the window manager first, finds a server that answers.
     wait_for 10 "the X server on $DISPLAY answering" xvfb_answers
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A PulseAudio server of the test's own, as players hear the game through, on a machine
 # with no sound card. Source it after lib.sh, then:
 #

@@ -1,10 +1,11 @@
+# shellcheck shell=bash
 # For the real-window tests that need a window manager: openbox on the test's own Xvfb, and
 # helpers for a player who has only the keyboard. Source it after lib.sh.
 
 wm_pid=
 
 stop_wm() {
-    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null || true
+    if [[ -n $wm_pid ]]; then kill "$wm_pid" 2>/dev/null || true; fi
 }
 trap 'stop_wm; cleanup' EXIT
 
