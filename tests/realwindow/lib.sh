@@ -17,8 +17,10 @@ export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
-game_pid=
 xvfb_pid=
+# The game's process and X window, set by start_game.
+game_pid=
+game_window=
 
 cleanup() {
     if [[ -n $game_pid ]]; then kill -9 "$game_pid" 2>/dev/null || true; fi
@@ -45,13 +47,22 @@ now() { date +%s.%N; }
 at() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
 
 # Runs a command until it succeeds, for at most $1 seconds, then fails saying that $2 did
-# not happen.
-wait_for() { # seconds what command...
+# not happen. With --or-not first, returns 1 instead of failing, for what may well not
+# happen. Every wait of the test scripts goes through here.
+wait_for() { # [--or-not] seconds what command...
+    local must=1
+    if [[ $1 == --or-not ]]; then
+        must=
+        shift
+    fi
     local seconds=$1 what=$2 deadline
     shift 2
     deadline=$(at "$(now)" "$seconds")
     until "$@"; do
-        awk -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t > d) }' && fail "$what within $seconds s"
+        if awk -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t > d) }'; then
+            [[ -n $must ]] || return 1
+            fail "$what within $seconds s"
+        fi
         sleep 0.05
     done
 }
@@ -81,17 +92,46 @@ xvfb_answers() {
 
 # Starts the game and waits for its window and its first frame (the field painted green);
 # game_window is its X window id. Qt drops a close request that comes before it has
-# settled the new window, which no player's click on the close box ever could.
+# settled the new window, which no player's click on the close box ever could. A game that
+# ends instead fails the test at once, with what it printed.
 start_game() {
     game=$(realpath "$1")
     mkdir -p "$work/game"
     (cd "$work/game" && ulimit -c unlimited 2>/dev/null; exec "$game") >"$work/game.log" 2>&1 &
     game_pid=$!
-    game_window=$(xdotool search --sync --onlyvisible --name '^Form1$' | head -n1)
-    wait_for 10 "the first frame" screen_shows 300 300 0,255,0
+    wait_for 20 "the game's window shown" game_window_shown
+    wait_for 10 "the first frame" game_and screen_shows 300 300 0,255,0
     # The sound module is opened once the first frame is on the screen; by then the window
     # has settled.
-    wait_for 10 "the sound module opened after the first frame" grep -q libhorserace_sound "/proc/$game_pid/maps"
+    wait_for 10 "the sound module opened after the first frame" game_and grep -q libhorserace_sound "/proc/$game_pid/maps"
+}
+
+# Whether the game has ended (a child that ended stays a zombie until it is waited for).
+game_ended() {
+    local state
+    state=$(awk '{ print $3 }' "/proc/$game_pid/stat" 2>/dev/null) || return 0
+    [[ $state == Z ]]
+}
+
+# Runs a command for a wait at the game's start, failing at once if the game has ended.
+game_and() {
+    if game_ended; then fail "the game ended at start"; fi
+    "$@"
+}
+
+# Whether the game's window is on the screen, and then its id in game_window.
+game_window_shown() {
+    if game_ended; then fail "the game ended at start"; fi
+    game_window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n1)
+    [[ -n $game_window ]]
+}
+
+# Waits until the game has handled a click on option $1 and shows it chosen. The sounds are
+# loaded on the main thread just after the first frame, so the click is handled only once they
+# are: from then on, whatever the game had to say at start is said, and it answers the player.
+wait_answering() { # option
+    click_option "$1"
+    wait_for 10 "option $1 chosen by a click after the start" screen_changed "$(circle_x)" "$(circle_y "$1")" 255,255,255
 }
 
 # Whether the pixel at x y on the screen now has the colour r,g,b.
@@ -124,6 +164,13 @@ expect_pixel() { # shot x y r,g,b what
     echo "ok: $5"
 }
 
+# The same at the centre of a layout element.
+expect_point() { # shot r,g,b what layout element...
+    local x y
+    read -r x y < <(point "${@:4}")
+    expect_pixel "$1" "$x" "$y" "$2" "$3"
+}
+
 # How many pixels of a screenshot's column x, from row y0 to row y1, have the colour r,g,b.
 count_in_column() { # shot x y0 y1 r,g,b
     convert "$1" -crop "1x$(($4 - $3 + 1))+$2+$3" -depth 8 txt:- | grep -cF "($5)" || true
@@ -131,33 +178,46 @@ count_in_column() { # shot x y0 y1 r,g,b
 
 # Saves a screenshot under $shots (a folder the caller sets) and prints its path.
 shoot() {
-    import -window root "$shots/$1.png"
+    import -window root "${shots:?the folder for the screenshots}/$1.png"
     echo "$shots/$1.png"
 }
 
 # The game's buttons, in a window at the screen's top-left corner.
 click_at() { xdotool mousemove "$1" "$2" click 1; }
-click_start() { click_at $(point start); }
-click_quit() { click_at $(point quit); }
-click_option() { click_at $(point option "$1"); }
+click_point() { # layout element...
+    local x y
+    read -r x y < <(point "$@")
+    click_at "$x" "$y"
+}
+click_start() { click_point start; }
+click_quit() { click_point quit; }
+click_option() { click_point option "$1"; }
+
+# Whether the screen shows the colour r,g,b at the centre of a layout element, or with
+# point_changed any other colour.
+point_shows() { # r,g,b layout element...
+    local colour=$1 x y
+    shift
+    read -r x y < <(point "$@")
+    screen_shows "$x" "$y" "$colour"
+}
+point_changed() { ! point_shows "$@"; }
 
 # Waits until the race reaches a phase, told by what the screen shows.
-wait_fanfare() { wait_for 5 "Start gone" screen_shows $(point start) 0,255,0; }
-wait_gate_open() { wait_for 15 "the gate open" screen_shows $(point gate-bar 0) 0,255,0; }
-wait_quit_shown() { wait_for 5 "Quit shown" screen_changed $(point quit) 0,255,0; }
+wait_fanfare() { wait_for 5 "Start gone" point_shows 0,255,0 start; }
+wait_gate_open() { wait_for 15 "the gate open" point_shows 0,255,0 gate-bar 0; }
+wait_quit_shown() { wait_for 5 "Quit shown" point_changed 0,255,0 quit; }
 
 # Waits up to $1 seconds for a message box and prints its window id.
 wait_box() {
-    local box
-    for _ in $(seq $(($1 * 10))); do
-        box=$(xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | head -n1) || true
-        if [[ -n $box ]]; then
-            echo "$box"
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "no message box within $1 s"
+    wait_for "$1" "a message box" box_found
+    echo "$found_box"
+}
+
+# Whether a message box is on the screen, and then its id in found_box.
+box_found() {
+    found_box=$(xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | head -n1)
+    [[ -n $found_box ]]
 }
 
 # Whether window $1 is mapped and can be seen. Asked of the window itself: a search of every
@@ -176,16 +236,10 @@ answer_box() {
 
 # Waits up to $1 seconds for the game to end and sets exit_status. Not in a subshell: only
 # this shell can collect its child's status.
+# shellcheck disable=SC2034
 wait_exit() {
     exit_status=0
-    local state
-    for _ in $(seq $(($1 * 100))); do
-        # An ended child stays a zombie until it is waited for.
-        state=$(awk '{ print $3 }' "/proc/$game_pid/stat" 2>/dev/null) || break
-        [[ $state == Z ]] && break
-        sleep 0.01
-    done
-    [[ ${state:-Z} == Z ]] || fail "the game did not end within $1 s"
+    wait_for "$1" "the game ending" game_ended
     wait "$game_pid" || exit_status=$?
     game_pid=
 }

@@ -42,18 +42,19 @@ EOF
     export PULSE_SERVER=unix:$runtime/pulse/native
     export PULSE_COOKIE=$sound_server_dir/.config/pulse/cookie
     export SDL_AUDIODRIVER=pulseaudio
-    for _ in $(seq 100); do
-        if pactl info >/dev/null 2>&1 && [[ -s $recording ]]; then
-            # cat writes what it reads at once, so the file's length tells how long the
-            # sink has been playing.
-            sound_server_started=$(at "$(now)" "-$(stat -c %s "$recording" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
-            return 0
-        fi
-        kill -0 "$sound_server_pid" 2>/dev/null || break
-        sleep 0.05
-    done
-    sed 's/^/sound server: /' "$sound_server_dir/server.log" >&2 || true
-    fail "the sound server did not start"
+    wait_for 5 "the sound server playing" sound_server_playing "$recording"
+    # cat writes what it reads at once, so the file's length tells how long the sink has
+    # been playing. The scripts that source this read it.
+    # shellcheck disable=SC2034
+    sound_server_started=$(at "$(now)" "-$(stat -c %s "$recording" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
+}
+
+sound_server_playing() { # recording
+    if ! kill -0 "$sound_server_pid" 2>/dev/null; then
+        sed 's/^/sound server: /' "$sound_server_dir/server.log" >&2 || true
+        fail "the sound server ended at start"
+    fi
+    pactl info >/dev/null 2>&1 && [[ -s $1 ]]
 }
 
 stop_sound_server() {

@@ -1,6 +1,8 @@
 # shellcheck shell=bash
 # For the real-window tests that need a window manager: openbox on the test's own Xvfb, and
-# helpers for a player who has only the keyboard. Source it after lib.sh.
+# helpers for a player who has only the keyboard. Source it after lib.sh, whose work folder
+# and game window it uses.
+# shellcheck disable=SC2154
 
 wm_pid=
 
@@ -25,10 +27,7 @@ wm_manages() {
 
 # Waits up to $2 seconds until window $1 has the keyboard.
 wait_active() {
-    for _ in $(seq $(($2 * 20))); do
-        [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]] && return 0
-        sleep 0.05
-    done
+    wait_for --or-not "$2" "window $1 active" window_active "$1" && return 0
     local active
     active=$(xdotool getactivewindow 2>/dev/null) || active=none
     local state
@@ -36,17 +35,22 @@ wait_active() {
     fail "window $1 did not get the keyboard within $2 s; $active has it ($(xdotool getwindowname "$active" 2>/dev/null || true), ${state:-gone}); the X focus is on $(xdotool getwindowfocus 2>/dev/null || echo none)"
 }
 
-# Presses keys, one at a time, as a player would.
+window_active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+
+# Presses keys, one at a time, as a player would, a moment apart. The caller waits for what
+# the last one does.
 press() {
-    local key
+    local key first=1
     for key in "$@"; do
+        [[ -n $first ]] || sleep 0.15
+        first=
         xdotool key --delay 0 "$key"
-        sleep 0.15
     done
 }
 
 # The game window's client area on the screen, below the window manager's title bar:
-# sets client_x and client_y.
+# sets client_x and client_y, which lib.sh's option circles are placed by.
+# shellcheck disable=SC2034
 client_origin() {
     local info
     info=$(xwininfo -id "$game_window")
