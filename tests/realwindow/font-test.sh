@@ -21,8 +21,8 @@ cat >"$work/fontconfig/fonts.conf" <<CONF
 </fontconfig>
 CONF
 FONTCONFIG_FILE=$work/fontconfig/fonts.conf start_game "$1"
-sleep 0.5
-kill -0 "$game_pid" 2>/dev/null || fail "the game did not run on without a Japanese font"
+# The line is printed before the window is shown; the game answering a click shows it plays on.
+wait_answering 3
 count=$(grep -c "$line" "$work/game.log" || true)
 [[ $count == 1 ]] || fail "the missing-font line was printed $count times"
 grep -q '"ＭＳ Ｐゴシック"' "$work/game.log" || fail "the line does not name the font the game wanted"
@@ -33,6 +33,6 @@ wait "$game_pid" 2>/dev/null || true
 game_pid=
 
 start_game "$1"
-sleep 0.5
+wait_answering 3
 ! grep -q "$line" "$work/game.log" || fail "the line was printed although a Japanese font is installed"
 echo "ok: nothing said with the usual fonts"

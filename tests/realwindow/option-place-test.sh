@@ -14,13 +14,11 @@ export SDL_AUDIODRIVER=dummy
 
 # The options' places in the window, which sits at the screen's corner without a window
 # manager: one column, one lane apart.
-read -r place_left place_top place_width place_height < <(point --rect option 1)
+read -r place_left _ place_width place_height < <(point --rect option 1)
 top_of() { point --rect option "$1" | awk '{ print $2 }'; }
 
-click_at() {
-    xdotool mousemove "$1" "$2" click 1
-    sleep 0.1
-}
+# Whether option $1's circle shows it chosen.
+shown_chosen() { screen_changed "$(circle_x)" "$(circle_y "$1")" 255,255,255; }
 
 start_xvfb
 start_game "$game"
@@ -37,14 +35,18 @@ for corner in top-left top-right bottom-left bottom-right; do
         bottom-right) x=$right y=$bottom ;;
         esac
         click_at "$x" "$y"
+        wait_for 5 "option $n chosen by the click at ($x,$y)" shown_chosen "$n"
         expect_chosen "$(shoot "option-$n-$corner")" "$n" "a click on the $corner corner ($x,$y) selects option $n"
     done
 done
 
 # Option 9 is chosen now; clicks just right of and just below option 4's place, and just
-# left of it, choose nothing.
+# left of it, choose nothing. Start, pressed after them, leaves the choice as it is: once the
+# fanfare shows, the game has handled the clicks before it.
 top=$(top_of 4)
 click_at $((right + 1)) $((top + 16))
 click_at $((place_left + 24)) $((top + place_height))
 click_at $((place_left - 1)) $((top + 16))
+click_start
+wait_fanfare
 expect_chosen "$(shoot option-outside)" 9 "clicks one pixel outside option 4's place select nothing"

@@ -46,14 +46,14 @@ start_sound_server "$recording"
 audio_open=$sound_server_started
 start_game "$game"
 # A second of the scene before Start goes into the recording, to be checked for silence.
-sleep 1
+wait_for 5 "a second of the launch scene recorded" recorded_until "$(at "$(now)" 1)"
 
 launch=$(shoot launch)
 expect_pixel "$launch" 300 300 0,255,0 "field green"
 expect_pixel "$launch" 1200 900 0,255,0 "the rest of a large screen is field"
-expect_pixel "$launch" $(point finish-line) 255,0,0 "finish line"
-expect_pixel "$launch" $(point gate-bar 0) 192,192,192 "gate bar"
-expect_pixel "$launch" $(point upper-rail) 255,255,255 "upper rail"
+expect_point "$launch" 255,0,0 "finish line" finish-line
+expect_point "$launch" 192,192,192 "gate bar" gate-bar 0
+expect_point "$launch" 255,255,255 "upper rail" upper-rail
 eval "$(xdotool getwindowgeometry --shell "$game_window" | grep -E '^(WIDTH|HEIGHT)=')"
 [[ $WIDTH == 1280 && $HEIGHT == 1024 ]] || fail "window is ${WIDTH}x${HEIGHT}, not maximized"
 echo "ok: maximized"
@@ -63,12 +63,12 @@ click_start
 started=$(now)
 wait_fanfare
 fanfare=$(shoot fanfare)
-expect_pixel "$fanfare" $(point gate-bar 0) 192,192,192 "gate still shut during the fanfare"
-expect_pixel "$fanfare" $(point start) 0,255,0 "start button gone"
+expect_point "$fanfare" 192,192,192 "gate still shut during the fanfare" gate-bar 0
+expect_point "$fanfare" 0,255,0 "start button gone" start
 
 wait_gate_open
 racing=$(shoot racing)
-expect_pixel "$racing" $(point gate-bar 0) 0,255,0 "gate bar gone once the gate opens"
+expect_point "$racing" 0,255,0 "gate bar gone once the gate opens" gate-bar 0
 # The runners may already be passing where the front bar stood: no pixel of its column
 # between the top and the bottom bar may still be the gate's.
 read -r front_x _ <<<"$(point gate-bar 9)"

@@ -48,8 +48,8 @@ expect_asleep() { # phase
 
 start_xvfb
 start_game "$game"
-# The sounds load just after the first frame.
-sleep 1
+# The sounds load just after the first frame, before the game answers a click.
+wait_answering 1
 expect_asleep "choosing, before Start"
 
 click_start
