@@ -42,22 +42,35 @@ expect_button_frame() { # shot what
     expect_pixel "$1" $((left - 1)) "$mid_y" 0,255,0 "$2: field outside the frame"
 }
 
+# Whether the screen shows the frame's second pixel on the left, where an unfocused button
+# has none.
+button_frame_shown() {
+    screen_shows $((client_x + button_x + 1)) $((client_y + button_y + button_h / 2)) 0,0,0
+}
+wait_button_frame() { # what
+    wait_for 5 "the focus frame: $1" button_frame_shown
+    expect_button_frame "$(shoot "keyboard-$how-$2")" "$1"
+}
+
+# Whether the screen shows the colour r,g,b in the middle of the push buttons' place.
+button_place_shows() { # r,g,b
+    screen_shows $((client_x + button_x + button_w / 2)) $((client_y + button_y + button_h / 2)) "$1"
+}
+button_place_changed() { ! button_place_shows "$@"; }
+
 # Whether the screen reader's listener has subscribed to the game's events.
 listener_ready() {
     kill -0 "$listener_pid" 2>/dev/null || fail "the listener stopped: $(cat "$work/heard.log")"
     grep -q '^ready' "$work/heard.log"
 }
 
-# Prints the id of the message box on the screen, waiting up to $1 seconds for one.
+# Prints the id of the message box on the screen, waiting up to $1 seconds for one; returns
+# 1 if none comes.
 next_box() {
-    local box
-    for _ in $(seq $(($1 * 10))); do
-        box=$(xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | head -n1) || true
-        [[ -n $box ]] && box_shown "$box" && echo "$box" && return 0
-        sleep 0.1
-    done
-    return 1
+    wait_for --or-not "$1" "a message box" box_mapped || return 1
+    echo "$found_box"
 }
+box_mapped() { box_found && box_shown "$found_box"; }
 
 start_xvfb
 start_wm
@@ -70,33 +83,33 @@ if [[ -n $listen ]]; then
 fi
 wait_active "$game_window" 10
 client_origin
-sleep 0.3
-
-launch=$(shoot "keyboard-$how-launch")
-expect_button_frame "$launch" "Start holds the focus at launch"
+wait_button_frame "Start holds the focus at launch" launch
 
 # Tab enters the option buttons (one stop for the group), Space chooses the focused one, the
 # arrows move the choice; Shift+Tab goes back to Start.
 press Tab space Down Down
+wait_for 5 "runner 3 chosen by the keys" option_shown_chosen 3
 chosen=$(shoot "keyboard-$how-chosen")
 expect_chosen "$chosen" 3 "Tab, Space and two Down arrows choose runner 3"
 press shift+Tab
-expect_button_frame "$(shoot "keyboard-$how-back")" "Shift+Tab brings the focus back to Start"
+wait_button_frame "Shift+Tab brings the focus back to Start" back
 
 press "$start_key"
 started=$(now)
+wait_for 5 "Start gone after $start_key" button_place_shows 0,255,0
 fanfare=$(shoot "keyboard-$how-fanfare")
 expect_pixel "$fanfare" $((client_x + button_x + button_w / 2)) $((client_y + button_y + button_h / 2)) 0,255,0 \
     "$start_key pressed Start"
 
 # Start is gone and the focus went on to the chosen option: the choice still counts.
 press Up
+wait_for 5 "runner 2 chosen by Up" option_shown_chosen 2
 expect_chosen "$(shoot "keyboard-$how-changed")" 2 "Up during the fanfare chooses runner 2"
 
 # Answers the message box $1 with key $2.
 answer_with() {
     wait_active "$1" 5
-    sleep 0.2
+    wait_painted "$1"
     shoot "keyboard-$how-box-$2" >/dev/null
     press "$2"
     wait_for 2.5 "$2 answering the message (window $1)" box_gone "$1"
@@ -118,9 +131,9 @@ finished=$(now)
 awk -v s="$started" -v f="$finished" 'BEGIN { exit !(f - s > 9) }' || fail "the race ended before the gate opened"
 
 wait_active "$game_window" 5
-sleep 0.3
+wait_for 5 "Quit shown" button_place_changed 0,255,0
 press Tab
-expect_button_frame "$(shoot "keyboard-$how-quit")" "Tab from the window reaches Quit"
+wait_button_frame "Tab from the window reaches Quit" quit
 press "$quit_key"
 wait_exit 5
 [[ $exit_status == 0 ]] || fail "Quit ended the program with status $exit_status"

@@ -106,6 +106,13 @@ start_game() {
     wait_for 10 "the sound module opened after the first frame" game_and grep -q libhorserace_sound "/proc/$game_pid/maps"
 }
 
+# Ends the game with SIGTERM and collects it.
+stop_game() {
+    kill "$game_pid"
+    wait "$game_pid" 2>/dev/null || true
+    game_pid=
+}
+
 # Whether the game has ended (a child that ended stays a zombie until it is waited for).
 game_ended() {
     local state
@@ -131,7 +138,7 @@ game_window_shown() {
 # are: from then on, whatever the game had to say at start is said, and it answers the player.
 wait_answering() { # option
     click_option "$1"
-    wait_for 10 "option $1 chosen by a click after the start" screen_changed "$(circle_x)" "$(circle_y "$1")" 255,255,255
+    wait_for 10 "option $1 chosen by a click after the start" option_shown_chosen "$1"
 }
 
 # Whether the pixel at x y on the screen now has the colour r,g,b.
@@ -248,6 +255,9 @@ wait_exit() {
 # the screen's corner when no window manager frames the window) plus its place in the layout.
 circle_x() { echo $((${client_x:-0} + 687)); }
 circle_y() { echo $((${client_y:-0} + 96 + 40 * ($1 - 1))); }
+
+# Whether the screen shows option $1 chosen.
+option_shown_chosen() { screen_changed "$(circle_x)" "$(circle_y "$1")" 255,255,255; }
 
 # Exactly runner $2 is shown chosen in screenshot $1.
 expect_chosen() { # shot runner what

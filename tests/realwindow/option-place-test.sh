@@ -17,9 +17,6 @@ export SDL_AUDIODRIVER=dummy
 read -r place_left _ place_width place_height < <(point --rect option 1)
 top_of() { point --rect option "$1" | awk '{ print $2 }'; }
 
-# Whether option $1's circle shows it chosen.
-shown_chosen() { screen_changed "$(circle_x)" "$(circle_y "$1")" 255,255,255; }
-
 start_xvfb
 start_game "$game"
 
@@ -35,7 +32,7 @@ for corner in top-left top-right bottom-left bottom-right; do
         bottom-right) x=$right y=$bottom ;;
         esac
         click_at "$x" "$y"
-        wait_for 5 "option $n chosen by the click at ($x,$y)" shown_chosen "$n"
+        wait_for 5 "option $n chosen by the click at ($x,$y)" option_shown_chosen "$n"
         expect_chosen "$(shoot "option-$n-$corner")" "$n" "a click on the $corner corner ($x,$y) selects option $n"
     done
 done
