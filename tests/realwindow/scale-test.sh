@@ -39,42 +39,31 @@ start_desktop() {
     start_xvfb -noreset -screen 0 2400x1700x24
 }
 
-stop_game() {
-    kill "$game_pid"
-    wait "$game_pid" 2>/dev/null || true
-    game_pid=
+# A point of the layout on a screen at scale $1, as "x y".
+scaled() { # scale layout element...
+    awk -v s="$1" '{ printf "%d %d\n", $1 * s, $2 * s }' < <(point "${@:2}")
 }
 
-# The field's pixel (300, 300) in logical pixels is what start_game waits for; at another
-# scale it is still field.
-start_desktop
-start_game "$game"
-sleep 0.5
-import -window root "$shots/launch-1x.png"
-stop_game
+# Whether the screen shows r,g,b at the centre of a layout element drawn at scale $1.
+shows_at_scale() { # scale r,g,b layout element...
+    local x y
+    read -r x y < <(scaled "$1" "${@:3}")
+    screen_shows "$x" "$y" "$2"
+}
 
-if [[ $desktop == dpi* ]]; then
-    echo "Xft.dpi: $dpi" | xrdb -merge
-else
-    export QT_SCALE_FACTOR=$desktop
-fi
-start_game "$game"
-sleep 0.5
-import -window root "$shots/launch.png"
-# A point of the layout on this desktop's screen.
-scaled() { awk -v s="$scale" '{ printf "%d %d\n", $1 * s, $2 * s }' < <(point "$@"); }
-click_at $(scaled start)
-# The fanfare, then a second and a half of the race for the runners to leave the stalls.
-wait_for 15 "the gate open" screen_shows $(scaled gate-bar 0) 0,255,0
-sleep 1.5
-import -window root "$shots/open.png"
-stop_game
+# Photographs the race as open.png; whether every runner in it is clear of the gate's place.
+runners_clear() {
+    import -window root "$shots/open.png"
+    scene clear
+}
 
-"$python" - "$shots" "$scale" "$LAYOUT_POINT" <<'EOF' || fail "the scene at $desktop is not as at scale 1"
+# Measures the photographs: "clear" for runners_clear, "check" for the whole comparison.
+scene() { # clear|check
+    "$python" - "$shots" "$scale" "$LAYOUT_POINT" "$1" <<'EOF'
 import subprocess, sys
 import numpy as np
 
-shots, scale, layout_point = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+shots, scale, layout_point, mode = sys.argv[1], float(sys.argv[2]), sys.argv[3], sys.argv[4]
 
 def rect(name, index=None):
     """An element's rectangle in logical pixels, as the layout puts it."""
@@ -97,6 +86,22 @@ def load(name):
 def box(s, x, y, w, h):
     """A rectangle of logical pixels as device rows and columns."""
     return slice(round(y * s), round((y + h) * s)), slice(round(x * s), round((x + w) * s))
+
+gate_bars = [rect("gate-bar", k) for k in range(11)]
+
+if mode == "clear":
+    # Whether every runner's picture has left the place the gate stood on: the leftmost pixel
+    # of its lane that is not field, between the finish line and the gate, is its nose.
+    opened = load("open")
+    gate_left = round(min(b[0] for b in gate_bars) * scale) - 2
+    past_finish = round((rect("finish-line")[0] + 1) * scale) + 1
+    for n in range(1, 10):
+        x, y, w, h = rect("runner", n)
+        lane = opened[round(y * scale):round((y + h) * scale), past_finish:gate_left]
+        painted = np.nonzero((lane != (0, 255, 0)).any(axis=2).any(axis=0))[0]
+        if not len(painted) or past_finish + painted[0] + round(w * scale) > gate_left:
+            sys.exit(1)
+    sys.exit(0)
 
 def ink_rows(img, s, r, ink):
     rows, cols = box(s, *r)
@@ -142,7 +147,7 @@ if abs(width - rail[2] * scale) > 1:
 
 # Where the gate stood (two device pixels more on each side but the lower rail's), less the
 # last post of the upper rail (and a logical pixel or two round it) that stands in it.
-bars = [rect("gate-bar", k) for k in range(11)]
+bars = gate_bars
 top = min(b[1] for b in bars)
 left = min(b[0] for b in bars)
 bottom = max(b[1] + b[3] for b in bars)
@@ -189,4 +194,30 @@ if scale == int(scale):
 
 sys.exit(0 if ok else 1)
 EOF
+}
+
+# The field's pixel (300, 300) in logical pixels is what start_game waits for; at another
+# scale it is still field.
+start_desktop
+start_game "$game"
+wait_for 5 "the gate drawn at scale 1" shows_at_scale 1 192,192,192 gate-bar 0
+import -window root "$shots/launch-1x.png"
+stop_game
+
+if [[ $desktop == dpi* ]]; then
+    echo "Xft.dpi: $dpi" | xrdb -merge
+else
+    export QT_SCALE_FACTOR=$desktop
+fi
+start_game "$game"
+wait_for 5 "the gate drawn at scale $scale" shows_at_scale "$scale" 192,192,192 gate-bar 0
+import -window root "$shots/launch.png"
+read -r x y < <(scaled "$scale" start)
+click_at "$x" "$y"
+# The fanfare, then the race until every runner has left the stalls.
+wait_for 15 "the gate open" shows_at_scale "$scale" 0,255,0 gate-bar 0
+wait_for 10 "every runner clear of the gate's place" runners_clear
+stop_game
+
+scene check || fail "the scene at $desktop is not as at scale 1"
 echo "ok: the scene at $desktop (scale $scale)"
