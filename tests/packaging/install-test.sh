@@ -4,6 +4,8 @@
 # metainfo, and that the program started through the launcher finds its sounds.
 #
 #   install-test.sh <build dir>
+# The real-window helpers' work folder is their own, in the subshell that runs the program.
+# shellcheck disable=SC2031
 set -euo pipefail
 
 build=$1
@@ -136,38 +138,35 @@ grep -q "<release version=\"$version\" date=\"" "$metainfo" || fail "metainfo ha
 ok "metainfo checked (release $version)"
 
 # --- The installed program finds its SE folder -------------------------------------------
-export QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export SDL_AUDIODRIVER=dummy
 
-run_for_a_while() { # program stderr-file: runs it ~3 s, then ends it; fails if it died first
-    "$1" 2>"$2" &
-    game_pid=$!
-    sleep 3
-    if ! kill -0 "$game_pid" 2>/dev/null; then
-        wait "$game_pid" || true
-        game_pid=
-        fail "$1 exited within 3 s: $(cat "$2")"
-        return
-    fi
-    kill -TERM "$game_pid"
-    wait "$game_pid" || true
-    game_pid=
+# Runs a program in an X server of its own until it has loaded its sounds, then ends it;
+# what it printed goes into a file. The sounds are loaded just after the first frame, and
+# the program answers a click only once they are: by then it has said all it had to say.
+# In a subshell, with the real-window tests' helpers, which fail it with what went wrong;
+# called as a condition, so each step's failure is passed on by hand.
+run_until_ready() { # program output-file
+    (
+        source "$(dirname "$0")/../realwindow/lib.sh"
+        start_xvfb && start_game "$1" && wait_answering 1 && stop_game && cp "$work/game.log" "$2"
+    )
 }
 
 # The same program and its sound module alone in a folder must complain, or the clean run
 # below proves nothing.
 mkdir "$work/bare"
 cp "$program" "$prefix/lib/horserace/libhorserace_sound.so" "$work/bare/"
-run_for_a_while "$work/bare/horserace" "$work/bare.err"
-if grep -q 'SE/.*no such file' "$work/bare.err"; then
+if ! run_until_ready "$work/bare/horserace" "$work/bare.err"; then
+    fail "a copy without SE did not run until its sounds were loaded"
+elif grep -q 'SE/.*no such file' "$work/bare.err"; then
     ok "a copy without SE says so"
 else
     fail "a copy without SE did not report missing sounds: $(cat "$work/bare.err")"
 fi
 
-run_for_a_while "$launcher" "$work/run.err"
-if grep -E '(^|[^[:alpha:]])SE([^[:alpha:]]|$)|[Nn]o such file|no sound' "$work/run.err" >"$work/bad"; then
+if ! run_until_ready "$launcher" "$work/run.err"; then
+    fail "started through bin/horserace, it did not run until its sounds were loaded"
+elif grep -E '(^|[^[:alpha:]])SE([^[:alpha:]]|$)|[Nn]o such file|no sound' "$work/run.err" >"$work/bad"; then
     fail "started through bin/horserace, it reported: $(cat "$work/bad")"
 else
     ok "started through bin/horserace, it found its sounds"
