@@ -237,9 +237,14 @@ box_gone() { ! box_shown "$1"; }
 # Presses OK on the box and waits for it to go.
 answer_box() {
     local box=$1
-    xdotool windowfocus --sync "$box" key Return
+    xdotool windowfocus "$box"
+    wait_for 5 "the message box $box taking the keyboard" has_focus "$box"
+    xdotool key Return
     wait_for 5 "the message box closing" box_gone "$box"
 }
+
+# Whether the X focus is on window $1.
+has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 
 # Waits up to $1 seconds for the game to end and sets exit_status. Not in a subshell: only
 # this shell can collect its child's status.
