@@ -256,19 +256,35 @@ wait_exit() {
     game_pid=
 }
 
-# Where an option's circle is on the screen: the client area's origin (client_x, client_y;
-# the screen's corner when no window manager frames the window) plus its place in the layout.
-circle_x() { echo $((${client_x:-0} + 687)); }
-circle_y() { echo $((${client_y:-0} + 96 + 40 * ($1 - 1))); }
+# Where option $1's circle is on the screen, in circle_x and circle_y: the client area's
+# origin (client_x, client_y; the screen's corner when no window manager frames the window)
+# plus its place in the layout, where the style draws it 7 pixels in from the left and
+# halfway down. The layout's places are asked for once.
+circles=()
+circle_at() { # option
+    local left y
+    if [[ -z ${circles[$1]:-} ]]; then
+        read -r left _ < <(point --rect option "$1")
+        read -r _ y < <(point option "$1")
+        circles[$1]="$((left + 7)) $y"
+    fi
+    read -r left y <<<"${circles[$1]}"
+    circle_x=$((${client_x:-0} + left))
+    circle_y=$((${client_y:-0} + y))
+}
 
 # Whether the screen shows option $1 chosen.
-option_shown_chosen() { screen_changed "$(circle_x)" "$(circle_y "$1")" 255,255,255; }
+option_shown_chosen() {
+    circle_at "$1"
+    screen_changed "$circle_x" "$circle_y" 255,255,255
+}
 
 # Exactly runner $2 is shown chosen in screenshot $1.
 expect_chosen() { # shot runner what
     local n got
     for n in 1 2 3 4 5 6 7 8 9; do
-        got=$(pixel "$1" "$(circle_x)" "$(circle_y "$n")")
+        circle_at "$n"
+        got=$(pixel "$1" "$circle_x" "$circle_y")
         if ((n == $2)); then
             [[ $got != 255,255,255 ]] || fail "$3: option $n is not chosen"
         else
