@@ -113,12 +113,13 @@ stop_game() {
     game_pid=
 }
 
-# Whether the game has ended (a child that ended stays a zombie until it is waited for).
-game_ended() {
+# Whether a child process has ended (an ended child stays a zombie until it is waited for).
+ended() { # process id
     local state
-    state=$(awk '{ print $3 }' "/proc/$game_pid/stat" 2>/dev/null) || return 0
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 0
     [[ $state == Z ]]
 }
+game_ended() { ended "$game_pid"; }
 
 # Runs a command for a wait at the game's start, failing at once if the game has ended.
 game_and() {
