@@ -99,7 +99,7 @@ start_game() {
     mkdir -p "$work/game"
     (cd "$work/game" && ulimit -c unlimited 2>/dev/null; exec "$game") >"$work/game.log" 2>&1 &
     game_pid=$!
-    wait_for 20 "the game's window shown" game_window_shown
+    wait_for 20 "the game's window shown" game_and game_window_shown
     wait_for 10 "the first frame" game_and screen_shows 300 300 0,255,0
     # The sound module is opened once the first frame is on the screen; by then the window
     # has settled.
@@ -129,7 +129,6 @@ game_and() {
 
 # Whether the game's window is on the screen, and then its id in game_window.
 game_window_shown() {
-    if game_ended; then fail "the game ended at start"; fi
     game_window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n1)
     [[ -n $game_window ]]
 }
