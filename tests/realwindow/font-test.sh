@@ -28,9 +28,7 @@ count=$(grep -c "$line" "$work/game.log" || true)
 grep -q '"ＭＳ Ｐゴシック"' "$work/game.log" || fail "the line does not name the font the game wanted"
 grep -q 'fonts-ipafont-gothic' "$work/game.log" || fail "the line does not name the Debian package"
 echo "ok: $(grep "$line" "$work/game.log")"
-kill "$game_pid"
-wait "$game_pid" 2>/dev/null || true
-game_pid=
+stop_game
 
 start_game "$1"
 wait_answering 3
