@@ -10,12 +10,7 @@ set -euo pipefail
 
 build=$1
 work=$(mktemp -d)
-game_pid=
-cleanup() {
-    if [[ -n $game_pid ]]; then kill "$game_pid" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 # A ctest timeout ends the script with SIGTERM; clean up then too.
 trap 'exit 1' TERM INT
 
