@@ -32,6 +32,13 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     [[ -s $work/xvfb.log ]] && sed 's/^/xvfb: /' "$work/xvfb.log" >&2
+    if [[ -n $xvfb_pid ]]; then
+        if kill -0 "$xvfb_pid" 2>/dev/null; then
+            echo "xvfb: still running on ${DISPLAY:-no display yet}" >&2
+        else
+            echo "xvfb: ended" >&2
+        fi
+    fi
     [[ -s $work/game.log ]] && sed 's/^/game: /' "$work/game.log" >&2
     # A crash leaves a core in the game's folder, where the system writes cores there.
     local core
