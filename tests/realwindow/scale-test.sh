@@ -147,11 +147,10 @@ if abs(width - rail[2] * scale) > 1:
 
 # Where the gate stood (two device pixels more on each side but the lower rail's), less the
 # last post of the upper rail (and a logical pixel or two round it) that stands in it.
-bars = gate_bars
-top = min(b[1] for b in bars)
-left = min(b[0] for b in bars)
-bottom = max(b[1] + b[3] for b in bars)
-right = max(b[0] + b[2] for b in bars)
+top = min(b[1] for b in gate_bars)
+left = min(b[0] for b in gate_bars)
+bottom = max(b[1] + b[3] for b in gate_bars)
+right = max(b[0] + b[2] for b in gate_bars)
 rows = slice(round(top * scale) - 2, round((bottom - 1) * scale))
 cols = slice(round(left * scale) - 2, round((right + 1) * scale) + 2)
 field = opened[rows, cols].copy()
