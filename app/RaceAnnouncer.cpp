@@ -14,6 +14,12 @@ void RaceAnnouncer::gateOpened()
     m_announcer.announce(screen::kAnnounceGateOpen);
 }
 
+// Told just before the verdict's message opens, which is the one to say it.
+void RaceAnnouncer::verdictGiven(const race::Result& result)
+{
+    m_announcer.sayAfterNextMessage(screen::pickStatement(result.picked));
+}
+
 void RaceAnnouncer::finished()
 {
     m_announcer.announce(screen::kAnnounceFinished);

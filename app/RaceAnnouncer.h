@@ -1,7 +1,8 @@
 #pragma once
 
 // Tells a screen reader the moments of the race as the rules report them: Start, the gate's
-// opening and the end of the race, which otherwise only sound would tell.
+// opening and the end of the race, which otherwise only sound would tell, and with each
+// verdict the runner that was picked, which the verdict itself does not name.
 
 #include "race/RaceListener.h"
 #include "screen/qt/Accessibility.h"
@@ -17,6 +18,7 @@ public:
 
     void fanfareStarted() override;
     void gateOpened() override;
+    void verdictGiven(const race::Result& result) override;
     void finished() override;
 
 private:

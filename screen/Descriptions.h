@@ -81,9 +81,12 @@ inline std::string runnerDescription(int runner)
     return text;
 }
 
-constexpr std::string_view kGameDescription
-    = "９頭の競馬で一着の馬を予想するゲームです。１番から９番のどれかを選んで「スタート」を押すと、"
-      "ファンファーレの９秒後にゲートが開いてレースが始まり、一着の馬と予想の当たり外れが知らされます。";
+// Read with the window's name as the game opens: one sentence, heard before the player acts.
+constexpr std::string_view kGameDescription = "９頭の競馬で一着の馬を予想するゲームです。";
+// How a race goes, for a reader that asks the window for its help.
+constexpr std::string_view kGameHelp
+    = "１番から９番のどれかを選んで「スタート」を押すと、ファンファーレの９秒後にゲートが開いてレースが始まり、"
+      "一着の馬と予想の当たり外れが知らされます。";
 constexpr std::string_view kOptionDescription = "この番号の馬が一着になると予想します。";
 constexpr std::string_view kStartDescription = "予想を決めてレースを始めます。";
 constexpr std::string_view kQuitDescription = "ゲームを終わります。";
@@ -100,6 +103,19 @@ constexpr std::string_view kAnnounceStart
     = "スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。それまで予想を変えられます。";
 constexpr std::string_view kAnnounceGateOpen = "ゲートが開きました。レースが始まりました。";
 constexpr std::string_view kAnnounceFinished = "レースが終わりました。「終了」でゲームを閉じます。";
-constexpr std::string_view kAnnouncementName = "実況";
+// Where the announcements are kept, as a status line a reader can be asked to read again.
+constexpr std::string_view kAnnouncementsName = "実況";
+// Where the focus goes when the option that held it vanishes: the track, read by its name
+// alone.
+constexpr std::string_view kTrackName = "コース";
+
+// Said after the verdict's own text: the runner the player picked, which the verdict does not
+// name. "予想は３番でした。"
+inline std::string pickStatement(int picked)
+{
+    if (picked < 1 || picked > kRunnerCount)
+        return "予想はありませんでした。";
+    return "予想は" + std::string(kLayout[optionElement(picked)].caption) + "でした。";
+}
 
 } // namespace screen

@@ -6,6 +6,8 @@
 #include "screen/qt/QtText.h"
 
 #include <QAccessibleWidget>
+#include <QChildEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -110,23 +112,21 @@ private:
     QString m_description;
 };
 
-// The newest announcement, as a notification that shows each time it is told.
+// The newest announcement, as a notification that shows each time it is told. It has no
+// description: a reader says its text and nothing after it.
 class NotificationItem final : public LeafItem {
 public:
-    using LeafItem::LeafItem;
+    NotificationItem(GameWindow* window, QAccessibleInterface* statusLine)
+        : LeafItem(window)
+        , m_statusLine(statusLine)
+    {
+    }
 
     QString text(QAccessible::Text t) const override
     {
-        if (!m_window)
+        if (!m_window || t != QAccessible::Name)
             return {};
-        switch (t) {
-        case QAccessible::Name:
-            return m_window->announcer().text();
-        case QAccessible::Description:
-            return toQString(kAnnouncementName);
-        default:
-            return {};
-        }
+        return m_window->announcer().text();
     }
     QRect rect() const override { return {}; }
     QAccessible::Role role() const override { return QAccessible::Notification; }
@@ -136,10 +136,38 @@ public:
         s.invisible = !m_window || m_window->announcer().text().isEmpty();
         return s;
     }
+    QAccessibleInterface* parent() const override { return m_statusLine; }
+
+private:
+    QAccessibleInterface* m_statusLine;
 };
 
-// The game window: a named frame whose children are its buttons, then the painted scene in
-// lane order, then the notification.
+// The window's status line, which holds the notification. A reader says a notification in a
+// status line without a word for its role, and reads the line again when asked.
+class StatusLineItem final : public LeafItem {
+public:
+    using LeafItem::LeafItem;
+
+    void setNotification(QAccessibleInterface* notification) { m_notification = notification; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? toQString(kAnnouncementsName) : QString();
+    }
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::StatusBar; }
+    QAccessible::State state() const override { return m_notification->state(); }
+    QAccessibleInterface* child(int index) const override { return index == 0 ? m_notification : nullptr; }
+    int childCount() const override { return 1; }
+    int indexOfChild(const QAccessibleInterface* child) const override { return child == m_notification ? 0 : -1; }
+
+private:
+    QAccessibleInterface* m_notification = nullptr;
+};
+
+// The game window: a named frame whose children are its buttons and its track, then the
+// painted scene in lane order, then the status line with the notification. Its description is
+// one sentence; how a race goes is its help.
 class AccessibleGameWindow final : public QAccessibleWidget {
 public:
     explicit AccessibleGameWindow(GameWindow* window)
@@ -161,14 +189,23 @@ public:
         const std::size_t marker = elementOf({Item::StretchMarker});
         add(new SceneItem(window, {marker}, QAccessible::StaticText, toQString(kLayout[marker].caption),
                           toQString(kStretchMarkerDescription)));
-        m_notification = new NotificationItem(window);
-        add(m_notification);
+        auto* statusLine = new StatusLineItem(window);
+        m_notification = new NotificationItem(window, statusLine);
+        statusLine->setNotification(m_notification);
+        m_notificationId = QAccessible::registerAccessibleInterface(m_notification);
+        add(statusLine);
     }
 
     ~AccessibleGameWindow() override
     {
         for (QAccessible::Id id : m_ids)
             QAccessible::deleteAccessibleInterface(id);
+        QAccessible::deleteAccessibleInterface(m_notificationId);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Help ? toQString(kGameHelp) : QAccessibleWidget::text(t);
     }
 
     QAccessibleInterface* notification() const { return m_notification; }
@@ -193,17 +230,19 @@ public:
         return QAccessibleWidget::indexOfChild(child);
     }
 
-    // Buttons lie above the painted scene, and a runner above the track it stands on.
+    // Buttons lie above the painted scene, and a runner or the track's furniture above the
+    // track it stands on.
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        if (QAccessibleInterface* button = QAccessibleWidget::childAt(x, y))
-            return button;
+        QAccessibleInterface* widget = QAccessibleWidget::childAt(x, y);
+        if (widget && widget->role() != QAccessible::Client)
+            return widget;
         for (QAccessible::Id id : m_ids) {
             QAccessibleInterface* item = QAccessible::accessibleInterface(id);
             if (item && !item->state().invisible && item->rect().contains(x, y))
                 return item;
         }
-        return nullptr;
+        return widget;
     }
 
 private:
@@ -211,13 +250,89 @@ private:
 
     std::vector<QAccessible::Id> m_ids;
     QAccessibleInterface* m_notification = nullptr;
+    QAccessible::Id m_notificationId = 0;
+};
+
+// The property of a message box that holds what it says after its own text.
+constexpr char kSaidAfterText[] = "horseraceSaidAfterText";
+
+// A message box as a dialog, not an alert: a reader says the window's name and the whole
+// message, with what the game adds after its text, without calling it a warning.
+class AccessibleMessage final : public QAccessibleWidget {
+public:
+    explicit AccessibleMessage(QMessageBox* box)
+        : QAccessibleWidget(box, QAccessible::Dialog)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* box = static_cast<const QMessageBox*>(widget());
+        switch (t) {
+        case QAccessible::Name:
+            return box->windowTitle();
+        case QAccessible::Description:
+            return spokenMessage(box->text(), box->property(kSaidAfterText).toString());
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+// Keeps what the window tells a reader in step with the game: the window is described while
+// Start shows, so that the description is heard as the game opens and not each time the window
+// comes back from a message; and each message box the window opens is handed what the
+// announcer has for it, once it is made and before it shows.
+class WindowWatcher final : public QObject {
+public:
+    explicit WindowWatcher(GameWindow& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+        window.installEventFilter(this);
+        window.button(Button::Start)->installEventFilter(this);
+        describe(!window.button(Button::Start)->isHidden());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::ChildPolished) {
+            auto* box = qobject_cast<QMessageBox*>(static_cast<QChildEvent*>(event)->child());
+            if (box && !box->property(kSaidAfterText).isValid())
+                box->setProperty(kSaidAfterText, m_window.announcer().takeAfterNextMessage());
+        } else if (watched == m_window.button(Button::Start)
+                   && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+            describe(event->type() == QEvent::ShowToParent);
+        }
+        return false;
+    }
+
+private:
+    void describe(bool startShows)
+    {
+        m_window.setAccessibleDescription(startShows ? toQString(kGameDescription) : QString());
+    }
+
+    GameWindow& m_window;
 };
 
 QAccessibleInterface* gameWindowFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(GameWindow::staticMetaObject.className()) && object && object->isWidgetType())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String(GameWindow::staticMetaObject.className()))
         return new AccessibleGameWindow(static_cast<GameWindow*>(object));
+    if (className == QLatin1String(QMessageBox::staticMetaObject.className()))
+        return new AccessibleMessage(static_cast<QMessageBox*>(object));
     return nullptr;
+}
+
+// Where the track lies between its rails, on the window.
+QRect trackRect(const GameWindow& window)
+{
+    return toPixels(window.scene().rect(elementOf({Item::UpperRail})))
+        | toPixels(window.scene().rect(elementOf({Item::LowerRail})));
 }
 
 } // namespace
@@ -234,11 +349,32 @@ void installAccessibility()
 void describeForAccessibility(GameWindow& window)
 {
     window.setAccessibleName(toQString(kApplicationTitle));
-    window.setAccessibleDescription(toQString(kGameDescription));
     window.button(Button::Start)->setAccessibleDescription(toQString(kStartDescription));
     window.button(Button::Quit)->setAccessibleDescription(toQString(kQuitDescription));
     for (int n = 1; n <= kRunnerCount; ++n)
         window.option(n)->setAccessibleDescription(toQString(kOptionDescription));
+
+    // The track takes the focus whenever the window is given it, as when the option that
+    // held it vanishes at the gate: a reader says its name alone, where the window would be
+    // read with its description again. It paints nothing and lets every click through, and
+    // Tab passes it by.
+    auto* track = new QWidget(&window);
+    track->setObjectName(QStringLiteral("track"));
+    track->setAccessibleName(toQString(kTrackName));
+    track->setAttribute(Qt::WA_TransparentForMouseEvents);
+    track->setFocusPolicy(Qt::NoFocus);
+    track->setGeometry(trackRect(window));
+    window.setFocusProxy(track);
+    new WindowWatcher(window);
+}
+
+QString spokenMessage(const QString& text, const QString& after)
+{
+    if (after.isEmpty())
+        return text;
+    static const QString ends = QStringLiteral("。！？");
+    const bool closed = !text.isEmpty() && ends.contains(text.back());
+    return text + (closed ? QString() : QStringLiteral("。")) + after;
 }
 
 void Announcer::announce(std::string_view text)
