@@ -52,6 +52,9 @@ MessageBoxAnswerer::MessageBoxAnswerer()
             return;
         texts.push_back(box->text().toStdString());
         titles.push_back(box->windowTitle().toStdString());
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(box);
+        roles.push_back(read ? read->role() : QAccessible::NoRole);
+        spoken.push_back(read ? read->text(QAccessible::Description).toStdString() : std::string());
         box->button(QMessageBox::Ok)->click();
     });
     m_timer.start();

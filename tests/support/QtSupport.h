@@ -6,6 +6,7 @@
 
 #include "support/VirtualTime.h"
 
+#include <QAccessible>
 #include <QTimer>
 
 #include <functional>
@@ -22,13 +23,16 @@ bool registerQtEnvironment();
 // The message box on screen, if there is one.
 QMessageBox* shownMessageBox();
 
-// Answers every message box with OK as soon as it is shown, noting its caption and text.
+// Answers every message box with OK as soon as it is shown, noting its caption and text, and
+// what it is to a screen reader: its role and what it says.
 class MessageBoxAnswerer {
 public:
     MessageBoxAnswerer();
 
     std::vector<std::string> texts;
     std::vector<std::string> titles;
+    std::vector<QAccessible::Role> roles;
+    std::vector<std::string> spoken;
 
 private:
     QTimer m_timer;

@@ -1,6 +1,7 @@
 // The game window through Qt's accessibility layer, as a screen reader's bridge sees it: the
-// named window, the buttons' descriptions, the painted scene as children with their places,
-// the announcements of a race and where the focus goes when the options vanish.
+// named window, described while Start shows, the buttons' descriptions, the painted scene as
+// children with their places, the announcements of a race, the messages and what they say,
+// and where the focus goes when the options vanish.
 
 #include "screen/Descriptions.h"
 #include "screen/qt/DevicePixels.h"
@@ -45,6 +46,8 @@ protected:
 
 class AccessibilityTest : public GameWindowFixture {
 protected:
+    using GameWindowFixture::GameWindowFixture;
+
     QAccessibleInterface* form = nullptr;
 
     void SetUp() override
@@ -67,13 +70,22 @@ protected:
         return nullptr;
     }
 
+    // The notification, in the window's status line.
     QAccessibleInterface* notification() const
     {
         for (int i = 0; i < form->childCount(); ++i) {
-            if (QAccessibleInterface* c = form->child(i); c && c->role() == QAccessible::Notification)
-                return c;
+            if (QAccessibleInterface* c = form->child(i); c && c->role() == QAccessible::StatusBar)
+                return c->childCount() == 1 && c->child(0)->role() == QAccessible::Notification ? c->child(0) : nullptr;
         }
         return nullptr;
+    }
+
+    QWidget* track() const { return window.findChild<QWidget*>(QStringLiteral("track")); }
+
+    void runUntilFinished()
+    {
+        runWithEvents(time, game.clock(), time.now() + 60s,
+                      [this] { return game.race().phase() == race::Phase::Finished; });
     }
 
     QRect globalPixels(std::size_t element) const
@@ -83,13 +95,21 @@ protected:
     }
 };
 
-TEST_F(AccessibilityTest, TheWindowIsANamedFrameThatSaysWhatTheGameIs)
+TEST_F(AccessibilityTest, TheWindowIsANamedFrameThatSaysWhatTheGameIsInOneSentenceWhileStartShows)
 {
     EXPECT_EQ(form->role(), QAccessible::Window);
     EXPECT_EQ(form->text(QAccessible::Name), QStringLiteral("競馬予想"));
-    EXPECT_EQ(form->text(QAccessible::Description), q(screen::kGameDescription));
+    EXPECT_EQ(form->text(QAccessible::Description), QStringLiteral("９頭の競馬で一着の馬を予想するゲームです。"));
+    // How a race goes is there for a reader that asks.
+    EXPECT_EQ(form->text(QAccessible::Help), q(screen::kGameHelp));
     // The caption is the game's own text and stays.
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Form1"));
+
+    // From Start on, the window coming back from a message is read by its name alone.
+    QTest::keyClick(window.button(screen::Button::Start), Qt::Key_Return);
+    EXPECT_EQ(form->text(QAccessible::Description), QString());
+    EXPECT_EQ(form->text(QAccessible::Name), QStringLiteral("競馬予想"));
+    EXPECT_EQ(form->text(QAccessible::Help), q(screen::kGameHelp));
 }
 
 TEST_F(AccessibilityTest, ButtonsSayWhatPressingOrChoosingThemMeans)
@@ -131,7 +151,11 @@ TEST_F(AccessibilityTest, ARunnersPlaceFollowsItAcrossTheTrack)
     game.scene().setRunnerLeft(4, 6000);
     EXPECT_EQ(runner->rect(), globalPixels(screen::runnerElement(4)));
     EXPECT_EQ(runner->rect().left(), window.mapToGlobal(QPoint(400, 0)).x());
+    // The runner lies above the track it stands on; the track is there between the runners.
     EXPECT_EQ(form->childAt(runner->rect().center().x(), runner->rect().center().y()), runner);
+    QAccessibleInterface* ground = QAccessible::queryAccessibleInterface(track());
+    ASSERT_NE(ground, nullptr);
+    EXPECT_EQ(form->childAt(runner->rect().right() + 20, runner->rect().center().y()), ground);
 }
 
 TEST_F(AccessibilityTest, TheTrackFurnitureIsThereToo)
@@ -145,7 +169,8 @@ TEST_F(AccessibilityTest, TheTrackFurnitureIsThereToo)
 }
 
 // The bridge hears of each announcement through the notification's name and showing state
-// (the AT-SPI test listens to them); here, what the notification says at each moment.
+// (the AT-SPI test listens to them); here, what the notification says at each moment. It
+// stands in the window's status line and says its text with nothing after it.
 TEST_F(AccessibilityTest, StartTheGateAndTheEndOfTheRaceAreEachAnnouncedInTurn)
 {
     MessageBoxAnswerer answerer;
@@ -153,10 +178,14 @@ TEST_F(AccessibilityTest, StartTheGateAndTheEndOfTheRaceAreEachAnnouncedInTurn)
     ASSERT_NE(told, nullptr);
     EXPECT_TRUE(told->state().invisible) << "nothing to tell at launch";
     EXPECT_EQ(told->text(QAccessible::Name), QString());
+    EXPECT_EQ(told->parent()->role(), QAccessible::StatusBar);
+    EXPECT_EQ(told->parent()->indexOfChild(told), 0);
+    EXPECT_EQ(told->parent()->parent(), form);
 
     QTest::keyClick(window.button(screen::Button::Start), Qt::Key_Return);
     EXPECT_FALSE(told->state().invisible);
     EXPECT_EQ(told->text(QAccessible::Name), q(screen::kAnnounceStart));
+    EXPECT_EQ(told->text(QAccessible::Description), QString());
 
     runClock(time, game.clock(), time.now() + 8900ms);
     EXPECT_EQ(told->text(QAccessible::Name), q(screen::kAnnounceStart)) << "the gate is still shut";
@@ -164,13 +193,77 @@ TEST_F(AccessibilityTest, StartTheGateAndTheEndOfTheRaceAreEachAnnouncedInTurn)
     EXPECT_EQ(told->text(QAccessible::Name), q(screen::kAnnounceGateOpen));
     EXPECT_TRUE(child(QAccessible::Graphic, q(screen::kGateName))->state().invisible);
 
-    runWithEvents(time, game.clock(), time.now() + 60s,
-                  [this] { return game.race().phase() == race::Phase::Finished; });
+    runUntilFinished();
     EXPECT_EQ(told->text(QAccessible::Name), q(screen::kAnnounceFinished));
-    EXPECT_EQ(answerer.texts.size(), 2u) << "the messages themselves are alerts of their own";
+    EXPECT_EQ(told->text(QAccessible::Description), QString());
+    EXPECT_EQ(answerer.texts.size(), 2u) << "the messages are read as messages of their own";
 }
 
-TEST_F(AccessibilityTest, WhenTheFocusedOptionVanishesAtTheGateTheWindowTakesTheFocus)
+struct MessagesCase {
+    const char* name;
+    Draws draws;
+    // How many share the win: one in the seeded race, the whole field when every draw is alike.
+    std::size_t winners;
+};
+
+void PrintTo(const MessagesCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MessagesTest : public AccessibilityTest, public ::testing::WithParamInterface<MessagesCase> {
+protected:
+    MessagesTest()
+        : AccessibilityTest(7, GetParam().draws)
+    {
+        // The whole field moves as one and crosses the line together.
+        scripted.setFallback(0.5f);
+    }
+};
+
+// Each message is a dialog, read whole; only a verdict says the pick after its text, once for
+// each runner of a dead heat, while the box itself shows its text alone.
+TEST_P(MessagesTest, EveryMessageIsADialogAndEveryVerdictSaysThePickAfterItsText)
+{
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(window.option(6), Qt::LeftButton);
+    QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
+    runUntilFinished();
+
+    ASSERT_EQ(answerer.texts.size(), 2 * GetParam().winners);
+    EXPECT_THAT(answerer.roles, ::testing::Each(QAccessible::Dialog));
+    EXPECT_THAT(answerer.titles, ::testing::Each(std::string("競馬予想")));
+    bool hit = false;
+    for (std::size_t i = 0; i < answerer.texts.size(); i += 2) {
+        EXPECT_EQ(answerer.spoken[i], answerer.texts[i]) << "the winner's message " << i / 2;
+        const std::string& verdict = answerer.texts[i + 1];
+        if (verdict == "予想的中！") {
+            hit = true;
+            EXPECT_EQ(answerer.spoken[i + 1], "予想的中！予想は６番でした。");
+        } else {
+            EXPECT_EQ(verdict, "予想はずれ");
+            EXPECT_EQ(answerer.spoken[i + 1], "予想はずれ。予想は６番でした。");
+        }
+    }
+    if (GetParam().draws == Draws::Scripted)
+        EXPECT_TRUE(hit) << "runner 6 shares the win";
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, MessagesTest,
+                         ::testing::Values(MessagesCase{"Seeded", Draws::Seeded, 1},
+                                           MessagesCase{"WholeFieldDeadHeat", Draws::Scripted, 9}),
+                         [](const ::testing::TestParamInfo<MessagesCase>& info) { return info.param.name; });
+
+TEST_F(AccessibilityTest, WithNoPickTheVerdictSaysSo)
+{
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
+    runUntilFinished();
+    ASSERT_GE(answerer.spoken.size(), 2u);
+    EXPECT_EQ(answerer.spoken[1], answerer.texts[1] + "。予想はありませんでした。");
+}
+
+TEST_F(AccessibilityTest, WhenTheFocusedOptionVanishesAtTheGateTheTrackTakesTheFocusReadByItsNameAlone)
 {
     QTest::mouseClick(window.option(3), Qt::LeftButton);
     QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
@@ -179,27 +272,54 @@ TEST_F(AccessibilityTest, WhenTheFocusedOptionVanishesAtTheGateTheWindowTakesThe
     FocusLog log;
 
     runClock(time, game.clock(), time.now() + 9100ms);
-    EXPECT_EQ(QApplication::focusWidget(), &window);
-    EXPECT_TRUE(form->state().focused);
-    // One move, to the window: not one to each option on its way out.
-    EXPECT_THAT(log.gained, ElementsAre(&window));
+    ASSERT_NE(track(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), track());
+    // One move, to the track: not one to each option on its way out, nor to the window.
+    EXPECT_THAT(log.gained, ElementsAre(track()));
+    QAccessibleInterface* ground = QAccessible::queryAccessibleInterface(track());
+    EXPECT_EQ(ground->role(), QAccessible::Client);
+    EXPECT_EQ(ground->text(QAccessible::Name), QStringLiteral("コース"));
+    EXPECT_EQ(ground->text(QAccessible::Description), QString());
+    EXPECT_TRUE(ground->state().focused);
+    EXPECT_EQ(ground->parent(), form);
+    // It lies on the track, between the rails.
+    const QRect rails = screen::toPixels(window.scene().rect(screen::elementOf({screen::Item::UpperRail})))
+        | screen::toPixels(window.scene().rect(screen::elementOf({screen::Item::LowerRail})));
+    EXPECT_EQ(ground->rect(), QRect(window.mapToGlobal(rails.topLeft()), rails.size()));
     // Every button is hidden now: Tab finds none of them.
-    QTest::keyClick(&window, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), &window);
+    QTest::keyClick(track(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), track());
 }
 
-TEST_F(AccessibilityTest, AfterTheRaceTabFromTheWindowReachesQuit)
+// The track lies over the scene; clicks go through it to what is under it, and the window
+// looks the same with it as without it.
+TEST_F(AccessibilityTest, TheTrackTakesNoClickAndShowsNothing)
+{
+    ASSERT_NE(track(), nullptr);
+    EXPECT_EQ(track()->focusPolicy(), Qt::NoFocus) << "Tab passes it by";
+    for (int n = 1; n <= screen::kRunnerCount; ++n)
+        EXPECT_EQ(window.childAt(window.option(n)->geometry().center()), window.option(n)) << "option " << n;
+    const QPoint onTrack = track()->geometry().center();
+    EXPECT_EQ(window.childAt(onTrack), nullptr) << "the window itself takes a click on the track";
+
+    const QImage with = window.grab().toImage();
+    track()->hide();
+    const QImage without = window.grab().toImage();
+    track()->show();
+    EXPECT_EQ(with, without);
+}
+
+TEST_F(AccessibilityTest, AfterTheRaceTabFromTheTrackReachesQuit)
 {
     MessageBoxAnswerer answerer;
     window.option(5)->setFocus();
     QTest::keyClick(window.option(5), Qt::Key_Space);
     QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
-    runWithEvents(time, game.clock(), time.now() + 60s,
-                  [this] { return game.race().phase() == race::Phase::Finished; });
+    runUntilFinished();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_EQ(QApplication::focusWidget(), &window);
-    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), track());
+    QTest::keyClick(track(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window.button(screen::Button::Quit));
     QTest::keyClick(window.button(screen::Button::Quit), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(ended, 1);
