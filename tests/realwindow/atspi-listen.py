@@ -1,7 +1,8 @@
 """Listens to what the game tells a screen reader until the game has gone.
 
 Prints "ready" once its listeners are registered, then one line per announcement, focus
-move, check and message, with the time since it started.
+move, check and message (a dialog, or an alert, which a reader would call a warning), with
+the time since it started.
 
     atspi-listen.py
 """
@@ -28,9 +29,13 @@ def on_event(event):
     if kind.startswith("object:state-changed:showing") and event.detail1 == 1:
         if role == "notification":
             line(f"announced: {name}")
+        elif role == "dialog":
+            # What a reader says of a message: its name, then its description.
+            line(f"message: {role} {name!r}: {event.source.description}")
         elif role == "alert":
+            # A reader would call it a warning.
             texts = [c.name for c in event.source if c is not None and c.getRoleName() == "label" and c.name]
-            line(f"message: {' '.join(texts)}")
+            line(f"alert: {name!r}: {' '.join(texts)}")
     elif kind.startswith("object:state-changed:focused") and event.detail1 == 1:
         line(f"focus: {role} {name!r}")
     elif kind.startswith("object:state-changed:checked") and event.detail1 == 1:

@@ -2,8 +2,9 @@
 
 Reads the running game through AT-SPI: the named window, its buttons and the painted scene,
 with their roles, descriptions, states and places at launch; chooses a runner and presses
-Start through the buttons' actions; follows the announcements, the focus and the runners'
-places during the race; reads and answers both messages; presses Quit. Prints what a screen
+Start through the buttons' actions; follows the announcements, the focus (to the track when
+the options go) and the runners' places during the race; reads and answers both messages,
+dialogs that say the whole message and, after the verdict, the pick; presses Quit. Prints what a screen
 reader was told at each step, and exits non-zero at the first thing that is not as it should
 be.
 
@@ -148,7 +149,9 @@ frame = wait_for(find_game, 20, "the game's window in the accessibility tree")
 print("launch:")
 if frame.name != "競馬予想":
     fail(f"the window is named {frame.name!r}")
-if "競馬" not in frame.description or "予想" not in frame.description:
+# One sentence, heard before the player acts.
+if "競馬" not in frame.description or "予想" not in frame.description or frame.description.count("。") != 1 \
+        or not frame.description.endswith("。"):
     fail(f"the window's description says {frame.description!r}")
 ok(f"window: frame {frame.name!r}, {frame.description!r}")
 fx, fy, _, _ = extents(frame)
@@ -178,10 +181,18 @@ gate = child(frame, "image", "ゲート")
 for name, role in (("決勝線", "image"), ("GOAL", "label"), ("２", "label")):
     c = child(frame, role, name)
     print(f"    {role} {name}: {c.description} at {extents(c)}")
-notification = [c for c in children(frame) if c.getRoleName() == "notification"]
-if len(notification) != 1 or "showing" in states(notification[0]):
-    fail("there should be one notification, silent at launch")
-ok("gate, finish line, GOAL and ２ are there; the notification is silent")
+# The notification stands in the window's status line, so that a reader says its text alone,
+# and has no description to say after it.
+status_lines = [c for c in children(frame) if c.getRoleName() == "status bar"]
+notification = [n for line in status_lines for n in children(line) if n.getRoleName() == "notification"]
+if len(status_lines) != 1 or len(notification) != 1 or "showing" in states(notification[0]):
+    fail("there should be one notification in the status line, silent at launch")
+if notification[0].description:
+    fail(f"the notification would say {notification[0].description!r} after each announcement")
+track = child(frame, "filler", "コース")
+if track.description or "focusable" in states(track):
+    fail(f"the track says {track.description!r} after its name, or is a Tab stop: {sorted(states(track))}")
+ok("gate, finish line, GOAL and ２ are there; the notification is silent; the track is named alone")
 
 pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing", "object:state-changed:focused",
                                        "object:state-changed:checked", "window:activate",
@@ -207,7 +218,9 @@ if said != [START_NEWS]:
 wait_for(lambda: "showing" not in states(start), 5, "Start going")
 pump(0.3)
 report_since(mark)
-ok("Start announced the fanfare and the nine-second wait, and went")
+if frame.description:
+    fail(f"the window is still described once Start is gone: {frame.description!r}")
+ok("Start announced the fanfare and the nine-second wait, and went; the window is named alone now")
 # During the fanfare the choice can still change: the options stay, the gate is shut.
 focused = [o for o in (child(frame, "radio button", f"{FULLWIDTH[n]}番") for n in range(1, 10))
            if "focused" in states(o)]
@@ -229,7 +242,7 @@ if said != [GATE_NEWS]:
 gate_after = time.monotonic() - started
 if gate_after < 8.5:
     fail(f"the gate opened {gate_after:.1f} s after Start")
-wait_for(lambda: "focused" in states(frame), 5, "the window taking the focus")
+wait_for(lambda: "focused" in states(track), 5, "the track taking the focus")
 pump(0.3)
 report_since(mark)
 if "showing" in states(gate):
@@ -238,9 +251,9 @@ for n in range(1, 10):
     if "showing" in states(child(frame, "radio button", f"{FULLWIDTH[n]}番")):
         fail(f"option {n} still shows")
 focus_moves = [e for e in told_since(mark, "object:state-changed:focused") if e[2] == 1]
-if [e[3] for e in focus_moves] != ["frame"]:
+if [(e[3], e[4]) for e in focus_moves] != [("filler", "コース")]:
     fail(f"the focus went {[(e[3], e[4]) for e in focus_moves]}")
-ok(f"the gate opened {gate_after:.1f} s after Start; gate and options hidden; the window took the focus")
+ok(f"the gate opened {gate_after:.1f} s after Start; gate and options hidden; the track took the focus")
 
 print("race:")
 before = [extents(child(frame, "image", f"{FULLWIDTH[n]}番の馬"))[0] for n in range(1, 10)]
@@ -251,7 +264,8 @@ if not all(a < b for a, b in zip(after, before)):
     fail("the runners' places did not follow them")
 for n in range(1, 10):
     expect_states(child(frame, "image", f"{FULLWIDTH[n]}番の馬"), f"runner {n} racing", has=("showing",))
-expect_states(frame, "the window racing", has=("focused", "active"))
+expect_states(frame, "the window racing", has=("active",))
+expect_states(track, "the track racing", has=("focused", "showing"))
 expect_states(start, "Start racing", lacks=("showing",))
 expect_states(quit_button, "Quit racing", lacks=("showing",))
 ok("the runners' places follow them across the track; no button shows")
@@ -283,10 +297,15 @@ def box_button(box):
     fail("the message has no button")
 
 
-def answer(box):
+def answer(box, said_after=""):
     text = box_text(box)
     ok_button = box_button(box)
-    say(f"message ({box.getRoleName()}): {text!r}, button {ok_button.name!r}")
+    say(f"message ({box.getRoleName()}): {text!r}, read as {box.description!r}, button {ok_button.name!r}")
+    # A message, not a warning, read whole: its text, then what the game adds after it.
+    if box.getRoleName() != "dialog":
+        fail(f"the message {text!r} is a {box.getRoleName()}, not a dialog")
+    if not box.description.startswith(text.rstrip("。")) or not box.description.endswith(said_after):
+        fail(f"the message {text!r} is read as {box.description!r}")
     press(ok_button)
     wait_for(lambda: message_box() is None or message_box() != box, 5, f"the message {text!r} closing")
     return text
@@ -314,7 +333,7 @@ while box is not None:
     mark = time.monotonic()
     winner_text = answer(box)
     verdict_box = wait_for(message_box, 5, "the verdict after the winner's message")
-    verdict = answer(verdict_box)
+    verdict = answer(verdict_box, f"予想は{FULLWIDTH[RUNNER]}番でした。")
     pump(0.2)
     report_since(mark)
     if not winner_text.startswith("一着は") or verdict not in ("予想的中！", "予想はずれ"):
@@ -335,16 +354,18 @@ if END_NEWS not in said:
     fail(f"the end of the race announced {said}")
 ok(f"announced: {END_NEWS}")
 print("result:")
-wait_for(lambda: {"active", "focused"} <= states(frame), 5, "the window holding the keyboard at the result")
-expect_states(frame, "the window at the result", has=("active", "focused", "showing"))
+wait_for(lambda: "active" in states(frame) and "focused" in states(track), 5,
+         "the window holding the keyboard at the result")
+expect_states(frame, "the window at the result", has=("active", "showing"))
 expect_states(quit_button, "Quit at the result", has=("showing", "focusable", "enabled"))
 expect_states(start, "Start at the result", lacks=("showing",))
 if notification[0].name != END_NEWS:
     fail(f"the notification says {notification[0].name!r} at the result")
 print(f"    window: {sorted(states(frame))}")
+print(f"    track: {sorted(states(track))}")
 print(f"    Quit: {sorted(states(quit_button))}")
 print(f"    notification: {notification[0].name!r}")
-ok("the window holds the focus, Quit shows and can take it, the notification tells the end")
+ok("the window holds the keyboard, on the track; Quit shows and can take it; the notification tells the end")
 
 print("Quit:")
 press(quit_button)

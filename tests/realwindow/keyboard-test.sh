@@ -64,14 +64,6 @@ listener_ready() {
     grep -q '^ready' "$work/heard.log"
 }
 
-# Prints the id of the message box on the screen, waiting up to $1 seconds for one; returns
-# 1 if none comes.
-next_box() {
-    wait_for --or-not "$1" "a message box" box_mapped || return 1
-    echo "$found_box"
-}
-box_mapped() { box_found && box_shown "$found_box"; }
-
 start_xvfb
 start_wm
 [[ -n $listen ]] && start_atspi_bus
@@ -143,25 +135,31 @@ if [[ -n $listen ]]; then
     wait "$listener_pid" || fail "the listener failed: $(cat "$work/heard.log")"
     echo "heard:"
     sed 's/^/    /' "$work/heard.log"
-    # Each of these, in this order; other things may be told between them. A moment is
-    # announced after the focus has settled, so the reader's focus speech cannot cut it.
+    # Each of these patterns, in this order; other things may be told between them. A moment is
+    # announced after the focus has settled, so the reader's focus speech cannot cut it. The
+    # focus goes to the track when the options go; the verdict says the pick, changed to
+    # runner 2 during the fanfare, after its own text.
     heard=(
         "checked: radio button '３番'"
         "focus: push button 'スタート'"
         "focus: radio button '３番'"
         "announced: スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。"
         "checked: radio button '２番'"
-        "focus: frame '競馬予想'"
+        "focus: filler 'コース'"
         "announced: ゲートが開きました。"
-        "message: 一着は"
-        "message: 予想"
+        "message: dialog '競馬予想': 一着は"
+        "message: dialog '競馬予想': 予想*。予想は２番でした。"
         "announced: レースが終わりました。"
         "focus: push button '終了'"
     )
     next=0
     while IFS= read -r told && ((next < ${#heard[@]})); do
-        [[ $told == *"${heard[next]}"* ]] && next=$((next + 1))
+        # shellcheck disable=SC2053 # the entries are patterns
+        [[ $told == *${heard[next]}* ]] && next=$((next + 1))
     done <"$work/heard.log"
     ((next == ${#heard[@]})) || fail "the reader never heard, after the others: ${heard[next]}"
-    echo "ok: the reader heard the choice, Start, the gate, the messages, the end and Quit"
+    echo "ok: the reader heard the choice, Start, the gate, the messages with the pick, the end and Quit"
+    # Messages are no warnings, and the window is not read again when the options go.
+    ! grep -E "alert: |focus: frame" "$work/heard.log" || fail "the reader was told of a warning or the frame"
+    echo "ok: no alert, and the focus never fell to the frame"
 fi

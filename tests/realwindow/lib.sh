@@ -234,6 +234,14 @@ box_found() {
     [[ -n $found_box ]]
 }
 
+# Prints the id of the message box on the screen, waiting up to $1 seconds for one; returns
+# 1 if none comes, for the caller to tell whether a box was due.
+next_box() {
+    wait_for --or-not "$1" "a message box" box_mapped || return 1
+    echo "$found_box"
+}
+box_mapped() { box_found && box_shown "$found_box"; }
+
 # Whether window $1 is mapped and can be seen. Asked of the window itself: a search of every
 # window can miss one that is still there.
 box_shown() {

@@ -19,32 +19,38 @@ orca_pid=
 script_pid=
 
 stop_orca() {
-    [[ -n $orca_pid ]] && kill "$orca_pid" 2>/dev/null || true
-    [[ -n $script_pid ]] && kill "$script_pid" 2>/dev/null || true
+    if [[ -n $orca_pid ]]; then kill "$orca_pid" 2>/dev/null || true; fi
+    if [[ -n $script_pid ]]; then kill "$script_pid" 2>/dev/null || true; fi
 }
 trap 'stop_orca; stop_wm; cleanup' EXIT
 
 # Starts Orca with settings of its own: speech off, Braille off, its Japanese translation.
 # Orca opens its debug file like any other file, buffered; a terminal is line-buffered, so the
 # file is the terminal `script` gives it, and every line reaches the log as it is written.
+# Orca refuses to start while another Orca of the same user runs (a desktop's own, or another
+# test's); this one has a session bus and a display of its own, so its look for others is
+# answered with none.
 start_orca() {
-    mkdir -p "$work/orca-data/orca" "$work/orca-config"
-    cat >"$work/orca-data/orca/user-settings.conf" <<'EOF'
+    mkdir -p "$work/orca-data/orca" "$work/orca-config" "$work/orca-bin"
+    cat >"$work/orca-data/orca/user-settings.conf" <<'EOF2'
 {
     "general": {"enableSpeech": false, "enableBraille": false},
     "profiles": {"default": {"profile": ["Default", "default"]}},
     "pronunciations": {},
     "keybindings": {}
 }
-EOF
+EOF2
+    printf '#!/bin/sh\nexit 1\n' >"$work/orca-bin/pgrep"
+    chmod +x "$work/orca-bin/pgrep"
     # C.UTF-8 is the only UTF-8 locale a bare machine has; gettext honours LANGUAGE under it,
     # so Orca's own words are its Japanese ones.
-    XDG_DATA_HOME=$work/orca-data XDG_CONFIG_HOME=$work/orca-config LANGUAGE=ja \
-        script -qfec "orca --debug-file=/dev/stdout" /dev/null >"$work/orca.log" 2>&1 &
+    # shellcheck disable=SC2016 # expanded by the shell under the terminal
+    XDG_DATA_HOME=$work/orca-data XDG_CONFIG_HOME=$work/orca-config LANGUAGE=ja PATH=$work/orca-bin:$PATH \
+        ORCA_PID_FILE=$work/orca.pid \
+        script -qfec 'echo $$ >"$ORCA_PID_FILE"; exec orca --debug-file=/dev/stdout' /dev/null >"$work/orca.log" 2>&1 &
     script_pid=$!
     wait_for 20 "Orca listening" orca_listening
-    orca_pid=$(pgrep -P "$script_pid" | head -n1)
-    [[ -n $orca_pid ]] || fail "no Orca under its terminal"
+    orca_pid=$(cat "$work/orca.pid")
 }
 
 orca_listening() {
@@ -91,29 +97,22 @@ press_and_hear shift+Tab 'スタート' "Start"
 press_and_hear space 'ファンファーレ' "Start's announcement"
 
 # The winner's message and the verdict, and a pair more for each further runner in a dead
-# heat, each answered by Return once Orca has read it.
-answer() { # box
+# heat, each answered by Return once Orca has read it to its button: what Orca says of a box
+# is counted from before it opens.
+answer() { # box utterances-before-it
     wait_active "$1" 5
-    local before
-    before=$(said_count)
-    wait_for 5 "Orca reading the message's button" said_since "$before" 'OK'
+    wait_for 5 "Orca reading the message's button" said_since "$2" 'OK'
     xdotool key --delay 0 Return
     wait_for 5 "Return answering the message" box_gone "$1"
 }
-next_box() { # seconds
-    local box
-    for _ in $(seq $(($1 * 10))); do
-        box=$(xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | head -n1) || true
-        [[ -n $box ]] && box_shown "$box" && echo "$box" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 pairs=0
+before=$(said_count)
 while box=$(next_box $((pairs == 0 ? 40 : 3))); do
-    answer "$box"
+    answer "$box" "$before"
+    before=$(said_count)
     box=$(next_box 3) || fail "no verdict after the winner's message"
-    answer "$box"
+    answer "$box" "$before"
+    before=$(said_count)
     pairs=$((pairs + 1))
 done
 ((pairs > 0)) || fail "no message within 40 s"
@@ -130,18 +129,62 @@ spoken >"$work/spoken.txt"
 [[ -n $spoken_copy ]] && cp "$work/spoken.txt" "$spoken_copy"
 echo "Orca said:"
 sed 's/^/    /' "$work/spoken.txt"
+cut -d' ' -f2- "$work/spoken.txt" >"$work/said.txt"
+
+# What Orca said, whole utterances, in this order; other things may be said between them.
+# The window is read with its one-sentence description at launch; the pick; Start's and the
+# gate's announcements as their text alone; each message as a dialog (Orca's ダイアログ) with
+# its whole text, the verdict's with the pick after it; the end; Quit.
+expected=(
+    '競馬予想 フレーム.'
+    '９頭の競馬で一着の馬を予想するゲームです。'
+    'スタート プッシュボタン.'
+    '３番.'
+    'selected ラジオボタン'
+    'スタート プッシュボタン.'
+    'スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。それまで予想を変えられます。'
+    'ゲートが開きました。レースが始まりました。'
+    '競馬予想 ダイアログ 一着は[１-９]番でした。'
+    '競馬予想 ダイアログ 予想[は的][ず中][れ！]*予想は３番でした。'
+    'レースが終わりました。「終了」でゲームを閉じます。'
+    '終了 プッシュボタン.'
+)
+next=0
+line_of=()
+number=0
+while IFS= read -r said && ((next < ${#expected[@]})); do
+    number=$((number + 1))
+    # shellcheck disable=SC2053 # the expected lines are patterns
+    if [[ $said == ${expected[next]} ]]; then
+        line_of[next]=$number
+        next=$((next + 1))
+    fi
+done <"$work/said.txt"
+((next == ${#expected[@]})) || fail "Orca never said, after the lines before it: ${expected[next]}"
+echo "ok: Orca said the launch, the pick, Start, the gate, the winner, the verdict with the pick, the end and Quit in turn"
+
+# Once: never again when the window comes back from a message or the focus leaves an option.
+description_count=$(grep -cxF '９頭の競馬で一着の馬を予想するゲームです。' "$work/said.txt" || true)
+((description_count == 1)) || fail "Orca read the window's description $description_count times"
+# No name of the announcing element after an announcement, no warning, no role word before one.
+! grep -nE '実況|警告|通知' "$work/said.txt" || fail "Orca said 実況, 警告 or 通知"
+echo "ok: the description read once; no 実況, no 警告, no 通知"
+# Every verdict, one for each runner of a dead heat, says the pick.
+verdicts=$(grep -c '^競馬予想 ダイアログ 予想' "$work/said.txt" || true)
+picks=$(grep -c '予想は３番でした。$' "$work/said.txt" || true)
+((verdicts == pairs && picks == pairs)) || fail "$pairs pairs of messages, $verdicts verdicts read, $picks with the pick"
+echo "ok: each of the $pairs verdicts read with the pick"
+
+# Between the gate's announcement and the winner's message, nothing long that would have the
+# winner heard late: at most a word or two.
+gate=${line_of[7]}
+winner=${line_of[8]}
+between=$(awk -v a="$gate" -v b="$winner" 'NR > a && NR < b' "$work/said.txt" | tr -d '\n')
+((${#between} <= 12)) || fail "between the gate and the winner Orca said ${#between} characters: $between"
 
 # Seconds of the day of an "HH:MM:SS.ffffff" time.
 seconds() { awk -F: '{ printf "%.3f", $1 * 3600 + $2 * 60 + $3 }' <<<"$1"; }
-# The number of the first utterance from number $1 on that contains $2, or nothing.
-find_line() { # from text
-    awk -v from="$1" -v text="$2" 'NR >= from && index($0, text) { print NR; exit }' "$work/spoken.txt"
-}
-gate=$(find_line 1 'ゲートが開きました')
-winner=$(find_line "${gate:-1}" '一着は')
-[[ -n $gate && -n $winner ]] || fail "Orca never said the gate's opening and then the winner"
 gate_time=$(sed -n "${gate}p" "$work/spoken.txt" | cut -d' ' -f1)
 winner_time=$(sed -n "${winner}p" "$work/spoken.txt" | cut -d' ' -f1)
-between=$(sed -n "$((gate + 1)),$((winner - 1))p" "$work/spoken.txt" | cut -d' ' -f2- | tr -d '\n')
-echo "gate to winner: $(awk -v a="$(seconds "$gate_time")" -v b="$(seconds "$winner_time")" \
+echo "ok: gate to winner: $(awk -v a="$(seconds "$gate_time")" -v b="$(seconds "$winner_time")" \
     'BEGIN { printf "%.2f", b - a }') s; said between them: ${#between} characters: $between"
