@@ -175,16 +175,18 @@ picks=$(grep -c '予想は３番でした。$' "$work/said.txt" || true)
 ((verdicts == pairs && picks == pairs)) || fail "$pairs pairs of messages, $verdicts verdicts read, $picks with the pick"
 echo "ok: each of the $pairs verdicts read with the pick"
 
-# Between the gate's announcement and the winner's message, nothing long that would have the
-# winner heard late: at most a word or two.
+# From Start's announcement to the winner's message, nothing long that would have the gate or
+# the winner heard late: the gate's announcement and at most a word or two besides (the track
+# taking the focus), where the window and its description once came before the gate.
+start=${line_of[6]}
 gate=${line_of[7]}
 winner=${line_of[8]}
-between=$(awk -v a="$gate" -v b="$winner" 'NR > a && NR < b' "$work/said.txt" | tr -d '\n')
-((${#between} <= 12)) || fail "between the gate and the winner Orca said ${#between} characters: $between"
+between=$(awk -v a="$start" -v g="$gate" -v b="$winner" 'NR > a && NR < b && NR != g' "$work/said.txt" | tr -d '\n')
+((${#between} <= 12)) || fail "besides the gate, before the winner Orca said ${#between} characters: $between"
 
 # Seconds of the day of an "HH:MM:SS.ffffff" time.
 seconds() { awk -F: '{ printf "%.3f", $1 * 3600 + $2 * 60 + $3 }' <<<"$1"; }
 gate_time=$(sed -n "${gate}p" "$work/spoken.txt" | cut -d' ' -f1)
 winner_time=$(sed -n "${winner}p" "$work/spoken.txt" | cut -d' ' -f1)
 echo "ok: gate to winner: $(awk -v a="$(seconds "$gate_time")" -v b="$(seconds "$winner_time")" \
-    'BEGIN { printf "%.2f", b - a }') s; said between them: ${#between} characters: $between"
+    'BEGIN { printf "%.2f", b - a }') s; said from Start's announcement to the winner, besides the gate: ${#between} characters: $between"
