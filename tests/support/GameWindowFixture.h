@@ -11,11 +11,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <ostream>
 
 namespace testing_support {
 
 enum class Draws { Seeded, Scripted };
+
+// A whole race for a parameterised test: on seeded draws, or on scripted ones where every
+// runner draws alike and the whole field crosses the line together.
+struct WholeRaceCase {
+    const char* name;
+    Draws draws;
+    // With scripted draws, how many share the win; a seeded race may have any number.
+    std::size_t winners;
+};
+
+inline void PrintTo(const WholeRaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class GameWindowFixture : public ::testing::Test {
 protected:

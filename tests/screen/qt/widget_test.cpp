@@ -257,18 +257,6 @@ TEST_F(WidgetTest, FocusAloneSelectsNothingButEveryChangeOfSelectionCounts)
     EXPECT_EQ(game.race().pick(3), 0);
 }
 
-struct WholeRaceCase {
-    const char* name;
-    Draws draws;
-    // With scripted draws, how many share the win; a seeded race may have any number.
-    std::size_t winners;
-};
-
-void PrintTo(const WholeRaceCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class WholeRaceTest : public WidgetTest, public ::testing::WithParamInterface<WholeRaceCase> {
 protected:
     WholeRaceTest()
