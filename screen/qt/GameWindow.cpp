@@ -145,8 +145,9 @@ void GameWindow::closeEvent(QCloseEvent* event)
 void GameWindow::elementChanged(std::size_t element, const TwipRect& before)
 {
     if (QAbstractButton* button = m_buttons[element]) {
-        // The option buttons all go when the gate opens: the focus goes to the window, not
-        // from one vanishing option to the next and then nowhere.
+        // The option buttons all go when the gate opens: the focus goes to the window, which
+        // hands it to the track (see describeForAccessibility), not from one vanishing option
+        // to the next and then nowhere.
         if (!m_scene.visible(element) && button->hasFocus() && kLayout[element].kind == Kind::OptionButton)
             setFocus(Qt::OtherFocusReason);
         button->setVisible(m_scene.visible(element));
