@@ -287,21 +287,25 @@ class WindowWatcher final : public QObject {
 public:
     explicit WindowWatcher(GameWindow& window)
         : QObject(&window)
-        , m_window(window)
+        , m_frame(window)
+        , m_start(window.button(Button::Start))
+        , m_announcer(window.announcer())
     {
         window.installEventFilter(this);
-        window.button(Button::Start)->installEventFilter(this);
-        describe(!window.button(Button::Start)->isHidden());
+        m_start->installEventFilter(this);
+        describe(!m_start->isHidden());
     }
 
 protected:
+    // Also called while the window is being destroyed, when it is a GameWindow no more: only
+    // its QWidget and the Start button are asked for anything then.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &m_window && event->type() == QEvent::ChildPolished) {
+        if (watched == &m_frame && event->type() == QEvent::ChildPolished) {
             auto* box = qobject_cast<QMessageBox*>(static_cast<QChildEvent*>(event)->child());
             if (box && !box->property(kSaidAfterText).isValid())
-                box->setProperty(kSaidAfterText, m_window.announcer().takeAfterNextMessage());
-        } else if (watched == m_window.button(Button::Start)
+                box->setProperty(kSaidAfterText, m_announcer.takeAfterNextMessage());
+        } else if (watched == m_start
                    && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
             describe(event->type() == QEvent::ShowToParent);
         }
@@ -311,10 +315,12 @@ protected:
 private:
     void describe(bool startShows)
     {
-        m_window.setAccessibleDescription(startShows ? toQString(kGameDescription) : QString());
+        m_frame.setAccessibleDescription(startShows ? toQString(kGameDescription) : QString());
     }
 
-    GameWindow& m_window;
+    QWidget& m_frame;
+    QWidget* m_start;
+    Announcer& m_announcer;
 };
 
 QAccessibleInterface* gameWindowFactory(const QString& className, QObject* object)
