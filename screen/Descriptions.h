@@ -83,7 +83,8 @@ inline std::string runnerDescription(int runner)
 
 // Read with the window's name as the game opens: one sentence, heard before the player acts.
 constexpr std::string_view kGameDescription = "９頭の競馬で一着の馬を予想するゲームです。";
-// How a race goes, for a reader that asks the window for its help.
+// How a race goes, for a reader that asks: the window's help, and its status line until the
+// first announcement.
 constexpr std::string_view kGameHelp
     = "１番から９番のどれかを選んで「スタート」を押すと、ファンファーレの９秒後にゲートが開いてレースが始まり、"
       "一着の馬と予想の当たり外れが知らされます。";
@@ -103,8 +104,9 @@ constexpr std::string_view kAnnounceStart
     = "スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。それまで予想を変えられます。";
 constexpr std::string_view kAnnounceGateOpen = "ゲートが開きました。レースが始まりました。";
 constexpr std::string_view kAnnounceFinished = "レースが終わりました。「終了」でゲームを閉じます。";
-// Where the announcements are kept, as a status line a reader can be asked to read again.
-constexpr std::string_view kAnnouncementsName = "実況";
+// The window's status line, which a reader can be asked to read: how a race goes until the
+// first announcement, then the newest announcement.
+constexpr std::string_view kStatusLineName = "案内";
 // Where the focus goes when the option that held it vanishes: the track, read by its name
 // alone.
 constexpr std::string_view kTrackName = "コース";

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QWindow>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -112,13 +113,23 @@ private:
     QString m_description;
 };
 
-// The newest announcement, as a notification that shows each time it is told. It has no
-// description: a reader says its text and nothing after it.
-class NotificationItem final : public LeafItem {
+// The window's whole area on the screen, where its status line is read.
+QRect windowArea(const GameWindow* window)
+{
+    return window ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) : QRect();
+}
+
+// One of the two things the status line holds, the one showing at a time: how a race goes,
+// until the first announcement; then the newest announcement, as a notification that shows
+// each time one is told. Neither has a description: a reader says the text and nothing after.
+class StatusEntryItem final : public LeafItem {
 public:
-    NotificationItem(GameWindow* window, QAccessibleInterface* statusLine)
+    enum class Holds { Rules, Announcement };
+
+    StatusEntryItem(GameWindow* window, QAccessibleInterface* statusLine, Holds holds)
         : LeafItem(window)
         , m_statusLine(statusLine)
+        , m_holds(holds)
     {
     }
 
@@ -126,43 +137,68 @@ public:
     {
         if (!m_window || t != QAccessible::Name)
             return {};
-        return m_window->announcer().text();
+        return m_holds == Holds::Rules ? toQString(kGameHelp) : m_window->announcer().text();
     }
-    QRect rect() const override { return {}; }
-    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QRect rect() const override { return windowArea(m_window); }
+    QAccessible::Role role() const override
+    {
+        return m_holds == Holds::Rules ? QAccessible::StaticText : QAccessible::Notification;
+    }
     QAccessible::State state() const override
     {
         QAccessible::State s;
-        s.invisible = !m_window || m_window->announcer().text().isEmpty();
+        const bool announced = m_window && !m_window->announcer().text().isEmpty();
+        s.invisible = !m_window || !m_window->isVisible() || announced != (m_holds == Holds::Announcement);
         return s;
     }
     QAccessibleInterface* parent() const override { return m_statusLine; }
 
 private:
     QAccessibleInterface* m_statusLine;
+    Holds m_holds;
 };
 
-// The window's status line, which holds the notification. A reader says a notification in a
-// status line without a word for its role, and reads the line again when asked.
+// The window's status line. A reader says a notification in a status line without a word for
+// its role, and reads the line when asked (Orca: Insert+KP_Enter twice): how a race goes before
+// the first announcement, the newest one after it. It lies over the whole window, so that a
+// reader finds it on the screen, but is not what any point of the window is.
 class StatusLineItem final : public LeafItem {
 public:
     using LeafItem::LeafItem;
 
-    void setNotification(QAccessibleInterface* notification) { m_notification = notification; }
+    void setEntries(QAccessibleInterface* rules, QAccessibleInterface* announcement)
+    {
+        m_entries = {rules, announcement};
+    }
 
     QString text(QAccessible::Text t) const override
     {
-        return t == QAccessible::Name ? toQString(kAnnouncementsName) : QString();
+        return t == QAccessible::Name ? toQString(kStatusLineName) : QString();
     }
-    QRect rect() const override { return {}; }
+    QRect rect() const override { return windowArea(m_window); }
     QAccessible::Role role() const override { return QAccessible::StatusBar; }
-    QAccessible::State state() const override { return m_notification->state(); }
-    QAccessibleInterface* child(int index) const override { return index == 0 ? m_notification : nullptr; }
-    int childCount() const override { return 1; }
-    int indexOfChild(const QAccessibleInterface* child) const override { return child == m_notification ? 0 : -1; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.invisible = !m_window || !m_window->isVisible();
+        return s;
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index >= 0 && index < 2 ? m_entries[static_cast<std::size_t>(index)] : nullptr;
+    }
+    int childCount() const override { return 2; }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            if (m_entries[i] == child)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
 
 private:
-    QAccessibleInterface* m_notification = nullptr;
+    std::array<QAccessibleInterface*, 2> m_entries{};
 };
 
 // The game window: a named frame whose children are its buttons and its track, then the
@@ -190,9 +226,11 @@ public:
         add(new SceneItem(window, {marker}, QAccessible::StaticText, toQString(kLayout[marker].caption),
                           toQString(kStretchMarkerDescription)));
         auto* statusLine = new StatusLineItem(window);
-        m_notification = new NotificationItem(window, statusLine);
-        statusLine->setNotification(m_notification);
-        m_notificationId = QAccessible::registerAccessibleInterface(m_notification);
+        auto* rules = new StatusEntryItem(window, statusLine, StatusEntryItem::Holds::Rules);
+        m_notification = new StatusEntryItem(window, statusLine, StatusEntryItem::Holds::Announcement);
+        statusLine->setEntries(rules, m_notification);
+        m_entryIds = {QAccessible::registerAccessibleInterface(rules),
+                      QAccessible::registerAccessibleInterface(m_notification)};
         add(statusLine);
     }
 
@@ -200,7 +238,8 @@ public:
     {
         for (QAccessible::Id id : m_ids)
             QAccessible::deleteAccessibleInterface(id);
-        QAccessible::deleteAccessibleInterface(m_notificationId);
+        for (QAccessible::Id id : m_entryIds)
+            QAccessible::deleteAccessibleInterface(id);
     }
 
     QString text(QAccessible::Text t) const override
@@ -239,7 +278,8 @@ public:
             return widget;
         for (QAccessible::Id id : m_ids) {
             QAccessibleInterface* item = QAccessible::accessibleInterface(id);
-            if (item && !item->state().invisible && item->rect().contains(x, y))
+            if (item && item->role() != QAccessible::StatusBar && !item->state().invisible
+                && item->rect().contains(x, y))
                 return item;
         }
         return widget;
@@ -250,7 +290,7 @@ private:
 
     std::vector<QAccessible::Id> m_ids;
     QAccessibleInterface* m_notification = nullptr;
-    QAccessible::Id m_notificationId = 0;
+    std::array<QAccessible::Id, 2> m_entryIds{};
 };
 
 // The property of a message box that holds what it says after its own text.

@@ -2,9 +2,9 @@
 
 // The game window to a screen reader, through Qt's accessibility layer: the window named and
 // described, the painted scene (runners, gate, finish line, markers) as accessible children
-// with their places, the track that takes the focus when the options go, a notification that
-// tells the moments of a race which otherwise only sound would tell, and the messages read as
-// messages rather than warnings.
+// with their places, the track that takes the focus when the options go, a status line with
+// how a race goes and then a notification that tells the moments of a race which otherwise
+// only sound would tell, and the messages read as messages rather than warnings.
 
 #include "screen/qt/QtText.h"
 

@@ -182,13 +182,18 @@ for name, role in (("決勝線", "image"), ("GOAL", "label"), ("２", "label")):
     c = child(frame, role, name)
     print(f"    {role} {name}: {c.description} at {extents(c)}")
 # The notification stands in the window's status line, so that a reader says its text alone,
-# and has no description to say after it.
+# and has no description to say after it; until the first announcement the line shows how a
+# race goes, for a reader asked to read it.
 status_lines = [c for c in children(frame) if c.getRoleName() == "status bar"]
 notification = [n for line in status_lines for n in children(line) if n.getRoleName() == "notification"]
+rules = [n for line in status_lines for n in children(line) if n.getRoleName() == "label"]
 if len(status_lines) != 1 or len(notification) != 1 or "showing" in states(notification[0]):
     fail("there should be one notification in the status line, silent at launch")
 if notification[0].description:
     fail(f"the notification would say {notification[0].description!r} after each announcement")
+if len(rules) != 1 or "showing" not in states(rules[0]) or "９秒後にゲートが開いて" not in rules[0].name:
+    fail(f"the status line should show how a race goes at launch: {[(r.name, sorted(states(r))) for r in rules]}")
+print(f"    status line {status_lines[0].name!r}: {rules[0].name}")
 track = child(frame, "filler", "コース")
 if track.description or "focusable" in states(track):
     fail(f"the track says {track.description!r} after its name, or is a Tab stop: {sorted(states(track))}")
@@ -220,6 +225,8 @@ pump(0.3)
 report_since(mark)
 if frame.description:
     fail(f"the window is still described once Start is gone: {frame.description!r}")
+if "showing" in states(rules[0]) or "showing" not in states(notification[0]):
+    fail("the status line still shows how a race goes, not the announcement")
 ok("Start announced the fanfare and the nine-second wait, and went; the window is named alone now")
 # During the fanfare the choice can still change: the options stay, the gate is shut.
 focused = [o for o in (child(frame, "radio button", f"{FULLWIDTH[n]}番") for n in range(1, 10))

@@ -87,6 +87,12 @@ start_game "$game"
 wait_active "$game_window" 10
 wait_for 10 "Orca reading Start at launch" said_since 0 'スタート'
 
+# How a race goes, on request: Orca reads the window's status line for Insert+KP_Enter
+# pressed twice.
+before=$(said_count)
+xdotool key --delay 0 Insert+KP_Enter Insert+KP_Enter
+wait_for 10 "Orca reading the status line" said_since "$before" '９秒後にゲートが開いて'
+
 # Tab into the runners, Space to choose the first, two Down arrows to the third, Shift+Tab
 # back to Start and Space to press it.
 press_and_hear Tab '１番' "the first runner's button"
@@ -132,13 +138,16 @@ sed 's/^/    /' "$work/spoken.txt"
 cut -d' ' -f2- "$work/spoken.txt" >"$work/said.txt"
 
 # What Orca said, whole utterances, in this order; other things may be said between them.
-# The window is read with its one-sentence description at launch; the pick; Start's and the
+# The window is read with its one-sentence description at launch; the status line with how a
+# race goes, on request; the pick; Start's and the
 # gate's announcements as their text alone; each message as a dialog (Orca's ダイアログ) with
 # its whole text, the verdict's with the pick after it; the end; Quit.
 expected=(
     '競馬予想 フレーム.'
     '９頭の競馬で一着の馬を予想するゲームです。'
     'スタート プッシュボタン.'
+    '案内 ステータスバー.'
+    '１番から９番のどれかを選んで「スタート」を押すと、ファンファーレの９秒後にゲートが開いてレースが始まり、一着の馬と予想の当たり外れが知らされます。'
     '３番.'
     'selected ラジオボタン'
     'スタート プッシュボタン.'
@@ -161,7 +170,7 @@ while IFS= read -r said && ((next < ${#expected[@]})); do
     fi
 done <"$work/said.txt"
 ((next == ${#expected[@]})) || fail "Orca never said, after the lines before it: ${expected[next]}"
-echo "ok: Orca said the launch, the pick, Start, the gate, the winner, the verdict with the pick, the end and Quit in turn"
+echo "ok: Orca said the launch, the rules on request, the pick, Start, the gate, the winner, the verdict with the pick, the end and Quit in turn"
 
 # Once: never again when the window comes back from a message or the focus leaves an option.
 description_count=$(grep -cxF '９頭の競馬で一着の馬を予想するゲームです。' "$work/said.txt" || true)
@@ -178,9 +187,10 @@ echo "ok: each of the $pairs verdicts read with the pick"
 # From Start's announcement to the winner's message, nothing long that would have the gate or
 # the winner heard late: the gate's announcement and at most a word or two besides (the track
 # taking the focus), where the window and its description once came before the gate.
-start=${line_of[6]}
-gate=${line_of[7]}
-winner=${line_of[8]}
+# The places in `expected` of Start's announcement, the gate's and the winner's message.
+start=${line_of[8]}
+gate=${line_of[9]}
+winner=${line_of[10]}
 between=$(awk -v a="$start" -v g="$gate" -v b="$winner" 'NR > a && NR < b && NR != g' "$work/said.txt" | tr -d '\n')
 ((${#between} <= 12)) || fail "besides the gate, before the winner Orca said ${#between} characters: $between"
 

@@ -70,15 +70,28 @@ protected:
         return nullptr;
     }
 
-    // The notification, in the window's status line.
-    QAccessibleInterface* notification() const
+    // The window's status line, or nullptr.
+    QAccessibleInterface* statusLine() const
     {
         for (int i = 0; i < form->childCount(); ++i) {
             if (QAccessibleInterface* c = form->child(i); c && c->role() == QAccessible::StatusBar)
-                return c->childCount() == 1 && c->child(0)->role() == QAccessible::Notification ? c->child(0) : nullptr;
+                return c;
         }
         return nullptr;
     }
+
+    // The status line's entry of that role, or nullptr.
+    QAccessibleInterface* statusEntry(QAccessible::Role role) const
+    {
+        QAccessibleInterface* line = statusLine();
+        for (int i = 0; line && i < line->childCount(); ++i) {
+            if (QAccessibleInterface* c = line->child(i); c && c->role() == role)
+                return c;
+        }
+        return nullptr;
+    }
+
+    QAccessibleInterface* notification() const { return statusEntry(QAccessible::Notification); }
 
     QWidget* track() const { return window.findChild<QWidget*>(QStringLiteral("track")); }
 
@@ -178,8 +191,8 @@ TEST_F(AccessibilityTest, StartTheGateAndTheEndOfTheRaceAreEachAnnouncedInTurn)
     ASSERT_NE(told, nullptr);
     EXPECT_TRUE(told->state().invisible) << "nothing to tell at launch";
     EXPECT_EQ(told->text(QAccessible::Name), QString());
-    EXPECT_EQ(told->parent()->role(), QAccessible::StatusBar);
-    EXPECT_EQ(told->parent()->indexOfChild(told), 0);
+    EXPECT_EQ(told->parent(), statusLine());
+    EXPECT_EQ(told->parent()->child(told->parent()->indexOfChild(told)), told);
     EXPECT_EQ(told->parent()->parent(), form);
 
     QTest::keyClick(window.button(screen::Button::Start), Qt::Key_Return);
@@ -197,6 +210,34 @@ TEST_F(AccessibilityTest, StartTheGateAndTheEndOfTheRaceAreEachAnnouncedInTurn)
     EXPECT_EQ(told->text(QAccessible::Name), q(screen::kAnnounceFinished));
     EXPECT_EQ(told->text(QAccessible::Description), QString());
     EXPECT_EQ(answerer.texts.size(), 2u) << "the messages are read as messages of their own";
+}
+
+// The status line a reader reads when asked: how a race goes until the first announcement,
+// then the newest one; on the screen over the whole window, where a reader looks for it, but
+// not what any point of the window is.
+TEST_F(AccessibilityTest, TheStatusLineHoldsTheRulesUntilTheFirstAnnouncementThenTheNewest)
+{
+    QAccessibleInterface* line = statusLine();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(QAccessible::Name), QStringLiteral("案内"));
+    EXPECT_EQ(line->parent(), form);
+    EXPECT_FALSE(line->state().invisible);
+    EXPECT_EQ(line->rect(), QRect(window.mapToGlobal(QPoint(0, 0)), window.size()));
+    EXPECT_EQ(line->childCount(), 2);
+    QAccessibleInterface* rules = statusEntry(QAccessible::StaticText);
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(rules->text(QAccessible::Name), q(screen::kGameHelp));
+    EXPECT_EQ(rules->text(QAccessible::Description), QString());
+    EXPECT_FALSE(rules->state().invisible);
+    EXPECT_EQ(rules->parent(), line);
+    EXPECT_EQ(line->child(line->indexOfChild(rules)), rules);
+    EXPECT_TRUE(notification()->state().invisible);
+    EXPECT_NE(form->childAt(line->rect().center().x(), line->rect().center().y()), line);
+
+    QTest::keyClick(window.button(screen::Button::Start), Qt::Key_Return);
+    EXPECT_TRUE(rules->state().invisible);
+    EXPECT_FALSE(notification()->state().invisible);
+    EXPECT_EQ(notification()->rect(), line->rect());
 }
 
 class MessagesTest : public AccessibilityTest, public ::testing::WithParamInterface<WholeRaceCase> {
