@@ -1,7 +1,8 @@
 // The track scene rendered at the device pixel ratios of denser screens, whole and
 // fractional, on the offscreen platform: each element stays inside its own rectangle, the
-// border and the finish line are one logical pixel wide, the runners look the same wherever
-// they stand, and the captions' ink is centred in their labels.
+// border and the finish line are one logical pixel wide (as many device pixels as the scale
+// rounded), the runners look the same wherever they stand, and the captions' ink is centred
+// in their labels.
 
 #include "app/Game.h"
 #include "support/Fakes.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -161,6 +164,88 @@ TEST_P(WholeScaleTest, TheFinishLineCoversItsOwnColumn)
         for (int x = 48 * s; x < 49 * s; ++x)
             EXPECT_EQ(image.pixelColor(x, y), kRed) << "column " << x << ", row " << y;
         EXPECT_EQ(image.pixelColor(49 * s, y), kGreen) << "right of the line, row " << y;
+    }
+}
+
+// The colours met on a straight path through the image, each with how many pixels in a row
+// have it: the path starts at `from` and takes `count` steps of `step` device pixels.
+struct Stretch {
+    QColor colour;
+    int length;
+};
+
+std::vector<Stretch> runsAlong(const QImage& image, QPoint from, QPoint step, int count)
+{
+    std::vector<Stretch> runs;
+    for (QPoint at = from; count-- > 0; at += step) {
+        const QColor c = image.pixelColor(at);
+        if (runs.empty() || runs.back().colour != c)
+            runs.push_back({c, 0});
+        ++runs.back().length;
+    }
+    return runs;
+}
+
+std::string describe(const std::vector<Stretch>& runs)
+{
+    std::string text;
+    for (const Stretch& r : runs)
+        text += r.colour.name().toStdString() + " x" + std::to_string(r.length) + " ";
+    return text;
+}
+
+// Borders and lines are as many device pixels wide as the scale rounded to the nearest whole
+// number: 1 at 125 %, 2 at 150 % and 175 %.
+int lineWidthAt(double scale)
+{
+    struct Width {
+        double scale;
+        int devicePixels;
+    };
+    for (const Width& w :
+         {Width{1.0, 1}, Width{1.25, 1}, Width{1.5, 2}, Width{1.75, 2}, Width{2.0, 2}, Width{3.0, 3}}) {
+        if (w.scale == scale)
+            return w.devicePixels;
+    }
+    ADD_FAILURE() << "no line width for scale " << scale;
+    return 0;
+}
+
+TEST_P(SceneScaleTest, EveryBorderAndTheFinishLineAreTheScaleRoundedWide)
+{
+    const QImage image = shot();
+    const int width = lineWidthAt(scale);
+    struct Path {
+        const char* what;
+        QPoint from; // logical pixels
+        QPoint step;
+        int logicalLength;
+        std::vector<QColor> colours;
+        // The runs of `colours` that are a border or a line.
+        std::vector<std::size_t> lines;
+    };
+    const QPoint down(0, 1);
+    const QPoint across(1, 0);
+    // The upper rail: 0, 600, 11895 x 255 twips, logical rows 40 to 56 and columns 0 to 792,
+    // with no post below it at column 400. Rail post 1: 1320, 840, 135 x 255 twips, columns
+    // 88 to 96 and rows 56 to 72. The finish line: column 48.
+    const Path paths[] = {
+        {"the upper rail, top to bottom", {400, 36}, down, 24, {kGreen, kBlack, kWhite, kBlack, kGreen}, {1, 3}},
+        {"the upper rail's left end", {0, 48}, across, 4, {kBlack, kWhite}, {0}},
+        {"the upper rail's right end", {788, 48}, across, 9, {kWhite, kBlack, kGreen}, {1}},
+        {"rail post 1, left to right", {85, 64}, across, 15, {kGreen, kBlack, kWhite, kBlack, kGreen}, {1, 3}},
+        {"rail post 1's foot", {92, 66}, down, 10, {kWhite, kBlack, kGreen}, {1}},
+        {"the finish line", {44, 300}, across, 9, {kGreen, kRed, kGreen}, {1}},
+    };
+    for (const Path& path : paths) {
+        const QPoint from(device(path.from.x(), scale), device(path.from.y(), scale));
+        const std::vector<Stretch> runs = runsAlong(image, from, path.step, device(path.logicalLength, scale));
+        std::vector<QColor> colours;
+        for (const Stretch& r : runs)
+            colours.push_back(r.colour);
+        ASSERT_EQ(colours, path.colours) << path.what << ": " << describe(runs);
+        for (std::size_t k : path.lines)
+            EXPECT_EQ(runs[k].length, width) << path.what << ", run " << k << ": " << describe(runs);
     }
 }
 
