@@ -2,6 +2,7 @@
 // through a race as a player would, message boxes answered, pixels read back.
 
 #include "app/Game.h"
+#include "race/Race.h"
 #include "screen/qt/DevicePixels.h"
 #include "support/Announcements.h"
 #include "support/Fakes.h"
@@ -18,6 +19,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -310,6 +313,43 @@ TEST_F(WidgetTest, TheCloseBoxEndsTheProgramDuringTheFanfare)
     window.close();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(cues.plays(sound::Cue::Gate), 0) << "the gate never opened";
+}
+
+// The close box pressed while a winner's message is shown: the program ends there, and the
+// handler that was waiting in the box, which runs on to its end, opens no verdict after it.
+// The game's own End leaves the box's event loop; here OK stands in for that.
+TEST_F(WidgetTest, TheCloseBoxDuringTheWinnersMessageEndsTheProgramAndNoBoxOpensAfterIt)
+{
+    std::vector<std::string> shown;
+    int endedWhenShown = -1;
+    QTimer answerer;
+    answerer.setInterval(5);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QMessageBox* box = shownMessageBox();
+        if (!box)
+            return;
+        shown.push_back(box->text().toStdString());
+        if (shown.size() == 1) {
+            endedWhenShown = ended;
+            window.close();
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    answerer.start();
+    QTest::mouseClick(window.option(6), Qt::LeftButton);
+    QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
+    runWithEvents(time, game.clock(), time.now() + 60s, [&] { return ended > 0 && !shownMessageBox(); });
+
+    ASSERT_FALSE(shown.empty()) << "no winner was announced";
+    EXPECT_EQ(endedWhenShown, 0);
+    EXPECT_EQ(ended, 1);
+    const auto& messages = race::kWinnerMessages;
+    EXPECT_NE(std::find(messages.begin() + 1, messages.end(), shown.front()), messages.end())
+        << "the first box: " << shown.front();
+    std::string after;
+    for (std::size_t k = 1; k < shown.size(); ++k)
+        after += " " + shown[k];
+    EXPECT_EQ(shown.size(), 1u) << "boxes opened after the program ended:" << after;
 }
 
 } // namespace
