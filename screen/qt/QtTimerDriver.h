@@ -27,7 +27,8 @@ private:
 
     services::TimerClock& m_clock;
     const services::TimeSource& m_time;
-    QTimer m_shot;
+    // A child of the driver, so that tests on virtual time can find it and fire it.
+    QTimer m_shot{this};
     bool m_started = false;
     // The system tick the shot is armed for.
     services::Nanos m_armedFor{};

@@ -107,4 +107,41 @@ TEST(TimerDriverTest, NoShotFiresWhileEveryTimerIsIdleAndAnEnabledTimerWakesItOn
     EXPECT_EQ(idleTicks, 1) << "the idle timer ticks with the tick the clock woke for, and only then";
 }
 
+// On virtual time, the test fires the driver's shot as Qt fires a precise single shot: once
+// the milliseconds it was armed for have passed, and no sooner. A race ticks on every system
+// tick of 15.625 ms; each of them must take one wakeup, on the tick or less than a
+// millisecond after it, where a shot that landed early would wake the program again for
+// nothing.
+TEST(TimerDriverTest, EverySystemTickOfARaceTakesOneWakeupOnTheTickOrJustAfter)
+{
+    testing_support::VirtualTime time;
+    services::TimerClock clock(time);
+    screen::QtTimerDriver driver(clock, time);
+    const services::Nanos origin = time.now();
+    QTimer* shot = driver.findChild<QTimer*>();
+    ASSERT_NE(shot, nullptr);
+    std::vector<services::Nanos> ticks;
+    clock.setHandler(services::TimerId::Movement, [&] { ticks.push_back(time.now()); });
+    clock.setInterval(services::TimerId::Movement, 1);
+    clock.setEnabled(services::TimerId::Movement, true);
+    driver.start();
+
+    constexpr std::size_t kTicks = 64;
+    int wakeups = 0;
+    while (ticks.size() < kTicks && wakeups < static_cast<int>(4 * kTicks)) {
+        ASSERT_TRUE(shot->isActive()) << "no shot armed after " << ticks.size() << " ticks";
+        time.advance(std::chrono::milliseconds(shot->interval()));
+        // A single shot is no longer active when it tells of its timeout.
+        shot->stop();
+        ASSERT_TRUE(QMetaObject::invokeMethod(shot, "timeout"));
+        ++wakeups;
+    }
+    EXPECT_EQ(wakeups, static_cast<int>(kTicks)) << "wakeups for " << ticks.size() << " ticks";
+    for (std::size_t k = 0; k < ticks.size(); ++k) {
+        const services::Nanos due = origin + static_cast<long long>(k + 1) * services::TimerClock::kSystemTick;
+        EXPECT_GE(ticks[k], due) << "tick " << k + 1;
+        EXPECT_LT(ticks[k], due + 1ms) << "tick " << k + 1;
+    }
+}
+
 } // namespace
