@@ -136,7 +136,7 @@ TEST(TimerDriverTest, EverySystemTickOfARaceTakesOneWakeupOnTheTickOrJustAfter)
         ASSERT_TRUE(QMetaObject::invokeMethod(shot, "timeout"));
         ++wakeups;
     }
-    EXPECT_EQ(wakeups, static_cast<int>(kTicks)) << "wakeups for " << ticks.size() << " ticks";
+    EXPECT_EQ(wakeups, static_cast<int>(kTicks)) << wakeups << " wakeups for " << ticks.size() << " ticks";
     for (std::size_t k = 0; k < ticks.size(); ++k) {
         const services::Nanos due = origin + static_cast<long long>(k + 1) * services::TimerClock::kSystemTick;
         EXPECT_GE(ticks[k], due) << "tick " << k + 1;
