@@ -4,6 +4,7 @@
 #include "screen/qt/FontCheck.h"
 #include "screen/qt/ProgramFolder.h"
 #include "screen/qt/QtTimerDriver.h"
+#include "screen/qt/StartSettings.h"
 #include "services/Random.h"
 #include "sound/player/ModulePlayer.h"
 
@@ -59,11 +60,7 @@ void releaseStartupMessages()
 
 int runGame(int argc, char** argv, const RunHooks& hooks)
 {
-    // The scene takes the desktop's own scale, fractions included: rounded up, a 150 %
-    // desktop would get a scene a third larger than asked for, whose Start button falls below
-    // a 1080-line screen; rounded down, a scene two thirds the size. The painter keeps the
-    // pixel art sharp between whole scales.
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    screen::applyStartSettings();
     g_defaultHandler = qInstallMessageHandler(&startupMessageHandler);
     QApplication application(argc, argv);
     releaseStartupMessages();

@@ -1,12 +1,23 @@
-// A bare maximized Qt window, the yardstick for the game's start-up time and memory. It
+// The yardsticks for the game's start-up time and memory: a bare maximized Qt window
+// (horserace_bare_window), and the same window holding the game's two push buttons,
+// captioned in Japanese in the game's font, where the layout puts them
+// (horserace_text_window): the least a window of Japanese text costs. Each
 // reports its first frame the way the game's window does, with a 0 ms single shot after the
 // first paint event, and prints the time since exec (BENCH_EXEC_NS, CLOCK_REALTIME
-// nanoseconds, set by the caller just before exec). Then it ends, or with --stay it stays
-// open until it is closed or killed.
+// nanoseconds, set by the caller just before exec) and the main thread's CPU time so far.
+// Then it ends, or with --stay it stays open until it is closed or killed.
 //
-//   BENCH_EXEC_NS=... horserace_bare_window [--stay]
+//   BENCH_EXEC_NS=... horserace_bare_window|horserace_text_window [--stay]
+
+#ifdef HORSERACE_TEXT_WINDOW
+#include "screen/Layout.h"
+#include "screen/qt/DevicePixels.h"
+#include "screen/qt/QtText.h"
+#include "screen/qt/UiFont.h"
+#endif
 
 #include <QApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -15,14 +26,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 class BareWindow final : public QWidget {
 public:
     explicit BareWindow(bool stay)
         : m_stay(stay)
     {
+#ifdef HORSERACE_TEXT_WINDOW
+        for (screen::Button which : {screen::Button::Start, screen::Button::Quit}) {
+            const std::size_t i = screen::buttonElement(which);
+            const screen::Element& e = screen::kLayout[i];
+            auto* button = new QPushButton(screen::toQString(e.caption), this);
+            button->setFont(screen::uiFont(e.font));
+            button->setGeometry(screen::toPixels(screen::TwipRect{static_cast<float>(e.x), static_cast<float>(e.y),
+                                                                  static_cast<float>(e.width),
+                                                                  static_cast<float>(e.height)}));
+        }
+#endif
     }
 
 protected:
@@ -42,7 +72,8 @@ private:
         if (const char* exec = std::getenv("BENCH_EXEC_NS")) {
             const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::system_clock::now().time_since_epoch());
-            std::printf("first-frame-ms %.3f\n", static_cast<double>(now.count() - std::atoll(exec)) / 1e6);
+            std::printf("first-frame-ms %.3f\nfirst-frame-cpu-ms %.3f\n",
+                        static_cast<double>(now.count() - std::atoll(exec)) / 1e6, threadCpuMs());
         } else {
             std::printf("first-frame\n");
         }

@@ -1,6 +1,7 @@
 // The real program, started only to time its start-up: prints the time from exec
 // (BENCH_EXEC_NS, CLOCK_REALTIME nanoseconds, set by the caller just before exec) to the
-// window's first painted frame and to the ready hook (the sounds loaded), then ends.
+// window's first painted frame and to the ready hook (the sounds loaded), and the main
+// thread's CPU time at the first frame; then ends.
 //
 //   horserace_startup_probe [--first-frame]
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -38,6 +40,11 @@ int main(int argc, char** argv)
     const auto created = [firstFrameOnly](app::Game& game) {
         QObject::connect(&game.window(), &screen::GameWindow::firstPainted, &game.window(), [firstFrameOnly] {
             printSinceExec("first-frame-ms");
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            std::printf("first-frame-cpu-ms %.3f\n",
+                        static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+            std::fflush(stdout);
             // At once: the sounds would load before an orderly exit got its turn.
             if (firstFrameOnly)
                 std::_Exit(0);
