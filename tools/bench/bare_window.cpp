@@ -48,9 +48,9 @@ public:
             const screen::Element& e = screen::kLayout[i];
             auto* button = new QPushButton(screen::toQString(e.caption), this);
             button->setFont(screen::uiFont(e.font));
-            button->setGeometry(screen::toPixels(screen::TwipRect{static_cast<float>(e.x), static_cast<float>(e.y),
-                                                                  static_cast<float>(e.width),
-                                                                  static_cast<float>(e.height)}));
+            button->setGeometry(
+                screen::toPixels(screen::TwipRect{static_cast<float>(e.x), static_cast<float>(e.y),
+                                                  static_cast<float>(e.width), static_cast<float>(e.height)}));
         }
 #endif
     }
