@@ -14,4 +14,10 @@ std::string resolveFileText(std::string_view programFolder, std::string_view fil
     return path;
 }
 
+std::string soundFontBeside(const std::string& midiPath)
+{
+    const std::string_view name = kSoundFontFileText.substr(kSoundFontFileText.rfind('\\') + 1);
+    return (std::filesystem::path(midiPath).parent_path() / name).string();
+}
+
 } // namespace sound

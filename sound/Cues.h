@@ -42,9 +42,9 @@ constexpr const CueSetup& setup(Cue cue)
     return kCues[static_cast<std::size_t>(cue)];
 }
 
-// The General MIDI soundfont the synthesiser plays the fanfare with (Debian's
-// timgm6mb-soundfont).
-constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// The soundfont the synthesiser plays the fanfare with: the game's own, written beside the
+// cues at build time, with the instruments the fanfare is scored for.
+constexpr std::string_view kSoundFontFileText = "\\SE\\fanfare.sf2";
 
 // Each cue sounds on a mixer channel of its own, so stopping one never cuts another.
 constexpr int mixerChannel(Cue cue)
@@ -72,5 +72,14 @@ inline std::string cueFile(std::string_view programFolder, Cue cue)
 {
     return resolveFileText(programFolder, setup(cue).fileText);
 }
+
+// Where the soundfont is looked for.
+inline std::string soundFontFile(std::string_view programFolder)
+{
+    return resolveFileText(programFolder, kSoundFontFileText);
+}
+
+// The soundfont for a MIDI cue at `midiPath`: the one in the cue's own folder.
+std::string soundFontBeside(const std::string& midiPath);
 
 } // namespace sound

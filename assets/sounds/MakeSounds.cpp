@@ -1,5 +1,6 @@
-// Build-time generator: writes the race's sound cues where the program looks for them,
-// under the program folder given as its argument, by the names of the cue table.
+// Build-time generator: writes the race's sound cues and the fanfare's soundfont where the
+// program looks for them, under the program folder given as its argument, by the names of
+// the cue table.
 #include "SoundCues.h"
 #include "WavFile.h"
 #include "sound/Cues.h"
@@ -42,6 +43,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "could not write %s\n", path.c_str());
             return 1;
         }
+    }
+    const std::string font = sound::soundFontFile(argv[1]);
+    if (!soundgen::writeFanfareSoundFont(font)) {
+        std::fprintf(stderr, "could not write %s\n", font.c_str());
+        return 1;
     }
     return 0;
 }

@@ -204,10 +204,6 @@ bool Mixer::open()
             Mix_SetPostMix(limitMix, &*m_limiter);
         }
         Mix_Init(MIX_INIT_MID);
-        if (std::filesystem::exists(kSoundFont))
-            Mix_SetSoundFonts(kSoundFont);
-        else
-            report(kSoundFont, "no such file; MIDI uses the default soundfont");
         m_device = playingDevice();
         g_open = this;
         Mix_ChannelFinished([](int) { soundEnded(); });
@@ -259,6 +255,16 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
     std::optional<std::string> problem = fileProblem(path);
     if (!problem && device == Device::Midi)
         problem = midiProblem(path);
+    if (!problem && device == Device::Midi) {
+        // The synthesiser has no instruments but the soundfont's, and every MIDI load reads
+        // it afresh.
+        const std::string font = soundFontBeside(path);
+        if (const auto fontProblem = fileProblem(font)) {
+            report(font, *fontProblem + "; the music stays silent");
+            return nullptr;
+        }
+        Mix_SetSoundFonts(font.c_str());
+    }
     if (!problem) {
         if (device == Device::Midi)
             sound.music = Mix_LoadMUS(path.c_str());

@@ -98,12 +98,15 @@ std::string readTrack(const std::vector<std::uint8_t>& b, std::size_t at, std::s
         if ((first & 0x80) || (second & 0x80))
             return "data byte with the high bit set";
         at += dataBytes;
-        if (kind == 0xC0)
+        if (kind == 0xC0) {
             midi.programs.push_back(first);
+            midi.channelPrograms[static_cast<std::size_t>(channel)] = first;
+        }
         const bool noteOn = kind == 0x90 && second > 0;
         const bool noteOff = kind == 0x80 || (kind == 0x90 && second == 0);
         if (noteOn) {
-            sounding.push_back({track, channel, first, tick});
+            sounding.push_back(
+                {track, channel, first, tick, second, midi.channelPrograms[static_cast<std::size_t>(channel)]});
             midi.notes.push_back(sounding.back());
         } else if (noteOff) {
             const auto it = std::find_if(sounding.begin(), sounding.end(),

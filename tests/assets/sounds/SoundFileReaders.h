@@ -3,6 +3,7 @@
 // Independent readers for the generated WAV and MIDI files, strict about their structure,
 // so the tests do not trust the writers they are checking.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct MidiNote {
     int channel;
     int key;
     std::uint32_t onTick;
+    int velocity;
+    int program; // the channel's program when the note starts; -1 if none was set
 };
 
 struct MidiData {
@@ -36,6 +39,7 @@ struct MidiData {
     std::uint32_t endTick = 0; // the latest end-of-track
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tempos; // tick, microseconds per beat
     std::vector<int> programs;
+    std::array<int, 16> channelPrograms{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::vector<MidiNote> notes;
     std::vector<MidiNote> hangingNotes; // note-ons never released before end-of-track
     std::string error;

@@ -209,6 +209,10 @@ TEST(SoundGenerator, WritesTheSameBytesOnEveryRun)
         EXPECT_FALSE(built.empty()) << sound::setup(cue).name;
         EXPECT_TRUE(built == readBytes(sound::cueFile(folder.string(), cue))) << sound::setup(cue).name;
     }
+    // The soundfont lies beside the fanfare.
+    const std::vector<std::uint8_t> font = readBytes(sound::soundFontBeside(cuePath(sound::Cue::Fanfare)));
+    EXPECT_FALSE(font.empty());
+    EXPECT_TRUE(font == readBytes(sound::soundFontFile(folder.string())));
     std::filesystem::remove_all(folder);
 }
 

@@ -156,9 +156,23 @@ TEST_F(MixerTest, ATruncatedWaveIsReportedOnceAndStillPlays)
 TEST_F(MixerTest, AWholeMidiFilePassesTheChecks)
 {
     writeBytes(fileOf(sound::Cue::Fanfare), twoTrackMidi());
+    fs::copy_file(sound::soundFontFile(HORSERACE_RUNTIME_DIR), sound::soundFontFile(folder.string()));
     sound::Mixer mixer(reported.report());
     EXPECT_TRUE(mixer.load(sound::Device::Midi, fileOf(sound::Cue::Fanfare).string()));
     EXPECT_TRUE(reported.lines.empty());
+}
+
+// Without its soundfont the synthesiser has no instrument to play the fanfare on.
+TEST_F(MixerTest, AMissingSoundFontIsReportedOnceAndTheMusicStaysSilent)
+{
+    writeBytes(fileOf(sound::Cue::Fanfare), twoTrackMidi());
+    sound::SdlCuePlayer player({folder.string(), reported.report()});
+    for (int i = 0; i < 2; ++i) {
+        player.play(sound::Cue::Fanfare);
+        EXPECT_EQ(Mix_PlayingMusic(), 0);
+    }
+    EXPECT_THAT(reported.lines,
+                ElementsAre(sound::soundFontFile(folder.string()) + ": no such file; the music stays silent"));
 }
 
 // The gate bangs while the hoofbeats start, and the cheer joins them: each on a channel of

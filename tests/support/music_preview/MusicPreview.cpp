@@ -27,7 +27,8 @@ std::vector<std::int16_t> readSamples(const std::string& path)
 
 } // namespace
 
-MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath, double seconds, int volume)
+MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath, double seconds, int volume,
+                        const std::string& soundFont)
 {
     MusicRender result;
     // The environment wins over hints in SDL, and test runners set SDL_AUDIODRIVER.
@@ -38,7 +39,7 @@ MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath,
         result.error = SDL_GetError();
         return result;
     }
-    Mix_SetSoundFonts(sound::kSoundFont);
+    Mix_SetSoundFonts(soundFont.c_str());
     if ((Mix_Init(MIX_INIT_MID) & MIX_INIT_MID) == 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         result.error = Mix_GetError();
         Mix_Quit();

@@ -1,7 +1,9 @@
 #pragma once
 
-// Plays a MIDI file the way the game does (SDL2_mixer's MIDI player with the General MIDI
-// soundfont) into SDL's disk audio driver, to hear or measure what players will hear.
+// Plays a MIDI file the way the game does (SDL2_mixer's MIDI player with the soundfont
+// beside it) into SDL's disk audio driver, to hear or measure what players will hear.
+
+#include "sound/Cues.h"
 
 #include <cstdint>
 #include <string>
@@ -15,8 +17,14 @@ struct MusicRender {
 };
 
 // Plays `midiPath` in real time for `seconds`, or until it ends, at mixer volume
-// `volume` (0..128). `rawPath` receives the disk driver's output and is left in place.
-// Must run in a process that has not yet started SDL's audio.
-MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath, double seconds, int volume);
+// `volume` (0..128), with `soundFont`, by default the one the game would use for it.
+// `rawPath` receives the disk driver's output and is left in place. Must run in a process
+// that has not yet started SDL's audio.
+MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath, double seconds, int volume,
+                        const std::string& soundFont);
+inline MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath, double seconds, int volume)
+{
+    return renderMusic(midiPath, rawPath, seconds, volume, sound::soundFontBeside(midiPath));
+}
 
 } // namespace soundgen
