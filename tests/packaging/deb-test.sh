@@ -32,15 +32,17 @@ deb=${debs[0]}
 depends=$(dpkg-deb -f "$deb" Depends)
 names=" $(tr ',|' '\n' <<<"$depends" | sed -E 's/\(.*\)//; s/:[a-z0-9]+//; s/^ +//; s/ +$//' | tr '\n' ' ') "
 for package in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins \
-    libsdl2-mixer-2.0-0 libsdl2-2.0-0 libasound2 timgm6mb-soundfont fonts-ipafont-gothic; do
+    libsdl2-mixer-2.0-0 libsdl2-2.0-0 libasound2 fonts-ipafont-gothic; do
     [[ $names == *" $package "* ]] || fail "Depends lacks $package: $depends"
 done
+# The fanfare's soundfont is the game's own, in its SE folder.
+[[ $names != *" timgm6mb-soundfont "* ]] || fail "Depends still names timgm6mb-soundfont: $depends"
 ok "Depends: $depends"
 
 dpkg-deb -c "$deb" >"$work/contents"
 outside=$(awk '{ print $6 }' "$work/contents" | grep -v '^\./usr/' || true)
 [[ -z $outside ]] || fail "files outside /usr: $(head -n5 <<<"$outside")"
-for path in ./usr/lib/horserace/horserace ./usr/lib/horserace/libhorserace_sound.so ./usr/lib/horserace/SE/fan2.mid ./usr/lib/horserace/SE/gate2.wav \
+for path in ./usr/lib/horserace/horserace ./usr/lib/horserace/libhorserace_sound.so ./usr/lib/horserace/SE/fan2.mid ./usr/lib/horserace/SE/fanfare.sf2 ./usr/lib/horserace/SE/gate2.wav \
     ./usr/lib/horserace/SE/asioto10.wav ./usr/lib/horserace/SE/kansei.wav; do
     awk -v p="$path" '$6 == p { found = 1 } END { exit !found }' "$work/contents" || fail "package lacks $path"
 done
