@@ -2,6 +2,7 @@
 
 #include "screen/Layout.h"
 #include "screen/qt/QtText.h"
+#include "screen/qt/UiFont.h"
 
 #include <QEventLoop>
 #include <QMessageBox>
@@ -21,6 +22,9 @@ void QtShell::messageBox(std::string_view text)
     if (m_ended)
         return;
     QMessageBox box(QMessageBox::NoIcon, toQString(kApplicationTitle), toQString(text), QMessageBox::Ok, &m_window);
+    // In the captions' gothic: the system's default sans and its own Japanese fallback would
+    // be two more font files to open for one line of text.
+    box.setFont(uiFont(Font{}));
     box.setWindowModality(Qt::NonModal);
     QEventLoop loop;
     QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);

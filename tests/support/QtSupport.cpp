@@ -1,6 +1,8 @@
 #include "support/QtSupport.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -55,6 +57,9 @@ MessageBoxAnswerer::MessageBoxAnswerer()
         QAccessibleInterface* read = QAccessible::queryAccessibleInterface(box);
         roles.push_back(read ? read->role() : QAccessible::NoRole);
         spoken.push_back(read ? read->text(QAccessible::Description).toStdString() : std::string());
+        for (const QWidget* part : {static_cast<QWidget*>(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))),
+                                    static_cast<QWidget*>(box->button(QMessageBox::Ok))})
+            fontFamilies.push_back(part ? QFontInfo(part->font()).family().toStdString() : std::string("(none)"));
         box->button(QMessageBox::Ok)->click();
     });
     m_timer.start();

@@ -33,6 +33,8 @@ public:
     std::vector<std::string> titles;
     std::vector<QAccessible::Role> roles;
     std::vector<std::string> spoken;
+    // The family each box's text and its OK button were drawn in, two for every box.
+    std::vector<std::string> fontFamilies;
 
 private:
     QTimer m_timer;

@@ -10,6 +10,7 @@
 #include "support/QtSupport.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -295,6 +296,10 @@ TEST_P(WholeRaceTest, AWholeRaceClickedThroughAnnouncesEachWinnerWithItsVerdictT
     if (GetParam().draws == Draws::Scripted)
         EXPECT_EQ(winners.size(), GetParam().winners);
     EXPECT_THAT(answerer.titles, ::testing::Each(std::string("競馬予想")));
+    // The boxes speak in the window's own gothic, so no other font file is opened for them.
+    EXPECT_EQ(answerer.fontFamilies.size(), 2 * answerer.texts.size());
+    EXPECT_THAT(answerer.fontFamilies,
+                ::testing::Each(QFontInfo(window.button(screen::Button::Start)->font()).family().toStdString()));
     EXPECT_EQ(window.button(screen::Button::Quit)->text(), QStringLiteral("終了"));
 
     QTest::mouseClick(window.button(screen::Button::Quit), Qt::LeftButton);
