@@ -307,7 +307,8 @@ std::vector<double> snareDrum(std::uint64_t seed)
     for (std::size_t n = 0; n < out.size(); ++n) {
         const double t = static_cast<double>(n) / kSampleRate;
         const double fade = t > 0.36 ? 0.5 + 0.5 * std::cos(std::numbers::pi * (t - 0.36) / 0.09) : 1.0;
-        out[n] += 2.2 * percussive(t, 0.0008, 0.075) * fade * top.process(body.process(wires.process(random.bipolar())));
+        out[n]
+            += 2.2 * percussive(t, 0.0008, 0.075) * fade * top.process(body.process(wires.process(random.bipolar())));
     }
     return out;
 }
@@ -370,10 +371,9 @@ sf2::Bank fanfareBank()
 {
     sf2::Bank bank;
     bank.name = "Fanfare brass";
-    const BrassVoice trumpet{"Trumpet", {69, 76, 83}, 900.0, 4200.0, 3.0, 1300.0, 0.012, 0.12, 40.0, 0.10, 10.0,
-                             0.8, 0};
-    const BrassVoice trombone{"Trombone", {42, 48, 54}, 500.0, 2600.0, 3.0, 560.0, 0.02, 0.15, 30.0, 0.08, 8.0,
-                              0.9, 0};
+    const BrassVoice trumpet{"Trumpet", {69, 76, 83}, 900.0, 4200.0, 3.0, 1300.0, 0.012,
+                             0.12,      40.0,         0.10,  10.0,   0.8, 0};
+    const BrassVoice trombone{"Trombone", {42, 48, 54}, 500.0, 2600.0, 3.0, 560.0, 0.02, 0.15, 30.0, 0.08, 8.0, 0.9, 0};
     const BrassVoice horn{"Horn", {56, 62, 68}, 380.0, 1500.0, 3.5, 420.0, 0.028, 0.18, 25.0, 0.05, 6.0, 1.0, 0};
     addBrass(bank, trumpet, 100);
     addBrass(bank, trombone, 200);

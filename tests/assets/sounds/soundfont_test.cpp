@@ -98,8 +98,8 @@ TEST_F(SoundFontTest, EveryNoteOfTheFanfareSounds)
             << "channel " << note.channel << " plays without a program";
         // -50 dBFS: below the softest stroke of the fanfare's rolls, far above the silence
         // of a missing instrument or sample.
-        EXPECT_GT(notePeak(note), 0.003) << "channel " << note.channel << " program " << note.program << " key " << note.key
-                              << " velocity " << note.velocity;
+        EXPECT_GT(notePeak(note), 0.003) << "channel " << note.channel << " program " << note.program << " key "
+                                         << note.key << " velocity " << note.velocity;
     }
     EXPECT_TRUE(m_messages.empty()) << m_messages.front();
 }
