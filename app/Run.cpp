@@ -92,11 +92,11 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
         sound.prepare();
         if (hooks.ready)
             hooks.ready(game);
+        // The game runs on with boxes for captions, but says why; the frame need not wait
+        // for that.
+        if (const auto line = screen::missingFontLine(game.window().button(screen::Button::Start)->font()))
+            std::fprintf(stderr, "%s\n", line->c_str());
     });
-
-    // The game runs on with boxes for captions, but says why.
-    if (const auto line = screen::missingFontLine(game.window().button(screen::Button::Start)->font()))
-        std::fprintf(stderr, "%s\n", line->c_str());
 
     screen::QtTimerDriver driver(game.clock(), time);
     driver.start();

@@ -55,13 +55,13 @@ int main(int argc, char** argv)
 
     QList<QImage> runners;
     for (int number = 1; number <= kRunnerCount; ++number)
-        runners.append(loadOrDie(runnerPath(number)));
+        runners.append(runnerImage(number));
     QList<QImage> icons;
     for (int size : kIconSizes)
         icons.append(loadOrDie(iconPath(size)));
 
     const auto report = [](const char* what, int which, const QImage& image) {
-        const EdgeContrast edge = edgeContrast(image, kFieldGreen);
+        const EdgeContrast edge = edgeContrast(image, pictures::kFieldGreen);
         std::printf("%s %3d: edge contrast with the field min %.2f:1 (at %d,%d) mean %.2f:1 over %d pixels\n", what,
                     which, edge.minimum, edge.weakest.x(), edge.weakest.y(), edge.mean, edge.pixels);
     };
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
 
     // At 1x the runners stand on the field, where their rectangles should vanish.
     int y = kGap;
-    painter.fillRect(0, y, width, fieldStrip, kFieldGreen);
+    painter.fillRect(0, y, width, fieldStrip, pictures::kFieldGreen);
     for (int i = 0; i < kRunnerCount; ++i)
         painter.drawImage(kGap + i * (kRunnerWidth + kGap), y + kGap, runners.at(i));
     y += fieldStrip + kGap;

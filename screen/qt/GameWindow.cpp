@@ -34,11 +34,6 @@ GameWindow::GameWindow(SceneModel& scene, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
 
-    QIcon icon;
-    for (int size : kIconSizes)
-        icon.addFile(iconPath(size), QSize(size, size));
-    setWindowIcon(icon);
-
     createWidgets();
     describeForAccessibility(*this);
     m_scene.setObserver([this](std::size_t element, const TwipRect& before) { elementChanged(element, before); });
@@ -131,7 +126,15 @@ bool GameWindow::event(QEvent* event)
     if (event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         // Let this frame reach the screen before anyone acts on it.
-        QTimer::singleShot(0, this, &GameWindow::firstPainted);
+        QTimer::singleShot(0, this, [this] {
+            emit firstPainted();
+            // Decoding the icons would hold up the first frame; the desktop takes them as well
+            // a moment later.
+            QIcon icon;
+            for (int size : kIconSizes)
+                icon.addFile(iconPath(size), QSize(size, size));
+            setWindowIcon(icon);
+        });
     }
     return handled;
 }

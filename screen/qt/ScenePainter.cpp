@@ -31,7 +31,7 @@ ScenePainter::ScenePainter(const SceneModel& scene)
 {
     // Pixmaps are kept in the screen's own format, so drawing one is a plain copy.
     for (int n = 1; n <= kRunnerCount; ++n)
-        m_pictures[static_cast<std::size_t>(n)] = QPixmap(runnerPath(n));
+        m_pictures[static_cast<std::size_t>(n)] = QPixmap::fromImage(runnerImage(n));
     m_labelFonts.resize(kLayout.size());
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
         const Element& e = kLayout[i];

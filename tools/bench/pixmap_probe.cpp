@@ -36,7 +36,7 @@ public:
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         for (std::size_t n = 0; n < kRunners; ++n) {
-            m_pictures[n] = QPixmap(screen::runnerPath(static_cast<int>(n) + 1));
+            m_pictures[n] = QPixmap::fromImage(screen::runnerImage(static_cast<int>(n) + 1));
             m_places[n] = start(n);
         }
     }

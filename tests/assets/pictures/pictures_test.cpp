@@ -17,7 +17,7 @@ using screen::kIconSizes;
 using screen::kRunnerCount;
 using screen::kRunnerHeight;
 using screen::kRunnerWidth;
-using screen::runnerPath;
+using screen::runnerImage;
 
 namespace {
 
@@ -36,9 +36,9 @@ QImage loadPicture(const QString& path)
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
-bool isOpaque(const QString& path)
+bool isOpaque(const QImage& image)
 {
-    const QImage argb = QImage(path).convertToFormat(QImage::Format_ARGB32);
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < argb.height(); ++y)
         for (int x = 0; x < argb.width(); ++x)
             if (qAlpha(argb.pixel(x, y)) != 255)
@@ -158,23 +158,27 @@ class RunnerPicture : public testing::TestWithParam<int> {};
 
 TEST_P(RunnerPicture, IsAnOpaqueFiftyByThirtyNineOnTheField)
 {
-    const QImage image = loadPicture(runnerPath(GetParam()));
-    ASSERT_FALSE(image.isNull()) << qPrintable(runnerPath(GetParam()));
+    const QImage image = runnerImage(GetParam());
+    ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(kRunnerWidth, kRunnerHeight));
-    EXPECT_TRUE(isOpaque(runnerPath(GetParam())));
+    // The game's ready pixels carry no alpha; the art they were made from must have none to
+    // lose, and they must be its pixels exactly.
+    const QImage painted = art().runnerPicture(GetParam());
+    EXPECT_TRUE(isOpaque(painted));
+    EXPECT_EQ(image, painted.convertToFormat(QImage::Format_RGB32));
     expectOnTheField(image);
 }
 
 TEST_P(RunnerPicture, SilhouetteStandsOutFromTheField)
 {
-    const QImage image = loadPicture(runnerPath(GetParam()));
+    const QImage image = runnerImage(GetParam());
     ASSERT_FALSE(image.isNull());
     expectStandsOutFromTheField(image);
 }
 
 TEST_P(RunnerPicture, WearsTheBlueClothWithAYellowNumber)
 {
-    const QImage image = loadPicture(runnerPath(GetParam()));
+    const QImage image = runnerImage(GetParam());
     ASSERT_FALSE(image.isNull());
     EXPECT_GE(count(image, {kClothBlue}), 30);
     // The yellow is the digit and nothing else: it sits inside the glyph box on the cloth.
@@ -192,7 +196,7 @@ TEST_P(RunnerPicture, WearsTheBlueClothWithAYellowNumber)
 TEST_P(RunnerPicture, WearsBridleUpToFourAndHoodFromFive)
 {
     const int number = GetParam();
-    const QImage image = loadPicture(runnerPath(number));
+    const QImage image = runnerImage(number);
     ASSERT_FALSE(image.isNull());
     const HeadGear expected = number <= 4 ? HeadGear::Bridle : HeadGear::Hood;
     EXPECT_EQ(art().runner(number).gear, expected);
@@ -250,7 +254,7 @@ TEST(RunnerPictures, EachRunnerDiffersBeyondItsNumber)
 {
     QList<QImage> images;
     for (int number = 1; number <= kRunnerCount; ++number)
-        images.append(loadPicture(runnerPath(number)));
+        images.append(runnerImage(number));
     const QRect glyph(art().numberAt(), art().glyphSize());
     for (int a = 0; a < kRunnerCount; ++a) {
         for (int b = a + 1; b < kRunnerCount; ++b) {
@@ -268,7 +272,7 @@ TEST(RunnerPictures, EveryCoatIsShadedWithAtLeastThreeTones)
 {
     for (int number = 1; number <= kRunnerCount; ++number) {
         const Palette palette = art().palette(number);
-        const QImage image = loadPicture(runnerPath(number));
+        const QImage image = runnerImage(number);
         for (char tone : {'1', '2', '3'})
             EXPECT_GE(count(image, {palette.value(tone) | 0xff000000u}), 15) << "runner " << number << " tone " << tone;
         const QSet<QRgb> tones{palette.value('1'), palette.value('2'), palette.value('3')};
@@ -284,7 +288,7 @@ TEST_P(IconPicture, IsASquareOfItsSizeOnTheField)
     const QImage image = loadPicture(iconPath(size));
     ASSERT_FALSE(image.isNull()) << qPrintable(iconPath(size));
     EXPECT_EQ(image.size(), QSize(size, size));
-    EXPECT_TRUE(isOpaque(iconPath(size)));
+    EXPECT_TRUE(isOpaque(QImage(iconPath(size))));
     expectOnTheField(image);
     expectStandsOutFromTheField(image);
     // It is runner 1 at every size: its bridle, the cloth's yellow numeral and the white blaze show.

@@ -4,6 +4,7 @@
 #include "app/Game.h"
 #include "race/Race.h"
 #include "screen/qt/DevicePixels.h"
+#include "screen/qt/PictureResources.h"
 #include "support/Announcements.h"
 #include "support/Fakes.h"
 #include "support/GameWindowFixture.h"
@@ -310,6 +311,15 @@ INSTANTIATE_TEST_SUITE_P(Races, WholeRaceTest,
                          ::testing::Values(WholeRaceCase{"Seeded", Draws::Seeded, 0},
                                            WholeRaceCase{"WholeFieldDeadHeat", Draws::Scripted, 9}),
                          [](const ::testing::TestParamInfo<WholeRaceCase>& info) { return info.param.name; });
+
+// The icons are decoded once the first frame is out; every size still reaches the window.
+TEST_F(WidgetTest, TheWindowCarriesItsIconInEverySize)
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.windowIcon().isNull(); }, 2000));
+    const QList<QSize> sizes = window.windowIcon().availableSizes();
+    for (int size : screen::kIconSizes)
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+}
 
 TEST_F(WidgetTest, TheCloseBoxEndsTheProgramDuringTheFanfare)
 {
