@@ -4,6 +4,10 @@
 #include <SDL_mixer.h>
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -98,6 +102,84 @@ std::uint32_t littleEndian32(std::string_view b, std::size_t at)
         | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8
         | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16
         | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+std::uint32_t littleEndian16(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]))
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
+
+struct SoundData {
+    std::size_t offset;
+    std::size_t length;
+};
+
+// Where the samples of a PCM WAV file lie, if the output can mix them as they are: 16-bit,
+// with the output's rate and channels; a truncated file has what is there.
+std::optional<SoundData> mixableAsIs(std::string_view b)
+{
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16LSB || b.size() < 12
+        || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE")
+        return std::nullopt;
+    bool matches = false;
+    for (std::size_t at = 12; b.size() - at >= 8;) {
+        const std::string_view id = b.substr(at, 4);
+        const std::uint32_t length = littleEndian32(b, at + 4);
+        const std::size_t body = at + 8;
+        if (id == "fmt ") {
+            if (length < 16 || b.size() - body < 16)
+                return std::nullopt;
+            matches = littleEndian16(b, body) == 1
+                && littleEndian16(b, body + 2) == static_cast<std::uint32_t>(channels)
+                && littleEndian32(b, body + 4) == static_cast<std::uint32_t>(frequency)
+                && littleEndian16(b, body + 14) == 16;
+        } else if (id == "data") {
+            if (!matches)
+                return std::nullopt;
+            const std::size_t frame = 2 * static_cast<std::size_t>(channels);
+            std::size_t present = std::min<std::size_t>(length, b.size() - body);
+            present -= present % frame;
+            return SoundData{body, present};
+        }
+        if (length > b.size() - body)
+            return std::nullopt;
+        at = body + length + (length & 1);
+        if (at > b.size())
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The file mapped and its samples made a chunk that plays from the mapping, if the output
+// can mix them as they are; otherwise nothing, and the sound is left as it was. The mapping
+// is private and writable so that nothing the mixer might do reaches the file.
+void playFromMapping(const std::string& path, LoadedSound& sound)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    void* mapping = MAP_FAILED;
+    if (::fstat(fd, &status) == 0 && status.st_size > 0)
+        mapping = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (mapping == MAP_FAILED)
+        return;
+    const auto size = static_cast<std::size_t>(status.st_size);
+    const auto data = mixableAsIs({static_cast<const char*>(mapping), size});
+    if (data && data->length > 0 && data->length <= UINT32_MAX) {
+        sound.chunk = Mix_QuickLoad_RAW(static_cast<Uint8*>(mapping) + data->offset, static_cast<Uint32>(data->length));
+        if (sound.chunk) {
+            sound.mapping = mapping;
+            sound.mappingSize = size;
+            return;
+        }
+    }
+    ::munmap(mapping, size);
 }
 
 // SDL2_mixer takes any bytes for a MIDI file and fails only when it plays them: check the
@@ -266,10 +348,13 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
         Mix_SetSoundFonts(font.c_str());
     }
     if (!problem) {
-        if (device == Device::Midi)
+        if (device == Device::Midi) {
             sound.music = Mix_LoadMUS(path.c_str());
-        else
-            sound.chunk = Mix_LoadWAV(path.c_str());
+        } else {
+            playFromMapping(path, sound);
+            if (!sound.chunk)
+                sound.chunk = Mix_LoadWAV(path.c_str());
+        }
         if (!sound.music && !sound.chunk)
             problem = Mix_GetError();
     }
@@ -298,6 +383,8 @@ void Mixer::close()
     for (auto& [path, sound] : m_sounds) {
         if (sound.chunk)
             Mix_FreeChunk(sound.chunk);
+        if (sound.mapping)
+            ::munmap(sound.mapping, sound.mappingSize);
         if (sound.music)
             Mix_FreeMusic(sound.music);
     }

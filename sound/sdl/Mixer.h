@@ -9,6 +9,10 @@
 // buffer. While nothing sounds, the main thread holds the output's lock, so that thread
 // waits on it instead; starting a sound releases it, and the sound is mixed at once.
 //
+// A WAV file already in the output's own format plays straight from a mapping of the file:
+// only the part a race gets to play is ever read into memory, where a decoded copy would hold
+// all of it (the hoofbeats last twice the longest race, for a machine that loses ticks).
+//
 // Nothing here is fatal: with no audio device the mixer plays into SDL's silent dummy
 // output, and a file that cannot be used is reported once and stays silent.
 
@@ -29,6 +33,10 @@ namespace sound {
 struct LoadedSound {
     Mix_Chunk* chunk = nullptr;
     _Mix_Music* music = nullptr;
+    // The file a wave cue plays from, mapped, when it needs no converting; the chunk's
+    // samples lie in it.
+    void* mapping = nullptr;
+    std::size_t mappingSize = 0;
 };
 
 class Mixer {

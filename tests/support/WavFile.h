@@ -1,6 +1,6 @@
 #pragma once
 
-// Mono 16-bit 44.1 kHz WAV files made in memory, for tests that write their own sounds.
+// 16-bit 44.1 kHz WAV files made in memory, for tests that write their own sounds.
 
 #include <cstdint>
 #include <string>
@@ -9,7 +9,7 @@ namespace testing_support {
 
 // The file's bytes: a header that promises `promisedBytes` of samples, then `samples` as
 // they are (which may be shorter, as in a truncated file).
-inline std::string monoWav(std::uint32_t promisedBytes, const std::string& samples)
+inline std::string pcmWav(std::uint16_t channels, std::uint32_t promisedBytes, const std::string& samples)
 {
     std::string s = "RIFF";
     auto put32 = [&](std::uint32_t v) {
@@ -24,14 +24,19 @@ inline std::string monoWav(std::uint32_t promisedBytes, const std::string& sampl
     s += "WAVEfmt ";
     put32(16);
     put16(1); // PCM
-    put16(1); // mono
+    put16(channels);
     put32(44100);
-    put32(88200);
-    put16(2);
+    put32(88200 * channels);
+    put16(static_cast<std::uint16_t>(2 * channels));
     put16(16);
     s += "data";
     put32(promisedBytes);
     return s + samples;
+}
+
+inline std::string monoWav(std::uint32_t promisedBytes, const std::string& samples)
+{
+    return pcmWav(1, promisedBytes, samples);
 }
 
 } // namespace testing_support

@@ -175,6 +175,52 @@ TEST_F(MixerTest, AMissingSoundFontIsReportedOnceAndTheMusicStaysSilent)
                 ElementsAre(sound::soundFontFile(folder.string()) + ": no such file; the music stays silent"));
 }
 
+struct WaveFormat {
+    const char* name;
+    std::uint16_t channels;
+    // The header promises twice what the file holds.
+    bool cut;
+    bool fromTheFile;
+
+    friend void PrintTo(const WaveFormat& f, std::ostream* os) { *os << f.name; }
+};
+
+class WaveFormatTest : public MixerTest, public ::testing::WithParamInterface<WaveFormat> {};
+
+// A wave in the output's own format plays from the file itself, so only what is played is
+// ever read; one the mixer must convert is decoded into a copy. Either way it sounds.
+TEST_P(WaveFormatTest, AWaveInTheOutputsOwnFormatPlaysFromTheFileItself)
+{
+    const std::string samples = randomBytes(2 * 44100 * GetParam().channels);
+    const auto present = static_cast<std::uint32_t>(samples.size());
+    writeBytes(fileOf(sound::Cue::Gate),
+               testing_support::pcmWav(GetParam().channels, GetParam().cut ? 2 * present : present, samples));
+    sound::Mixer mixer(reported.report());
+    const sound::LoadedSound* loaded = mixer.load(sound::Device::Wave, fileOf(sound::Cue::Gate).string());
+    ASSERT_TRUE(loaded && loaded->chunk);
+    EXPECT_EQ(loaded->mapping != nullptr, GetParam().fromTheFile);
+    EXPECT_EQ(loaded->chunk->allocated == 0, GetParam().fromTheFile);
+    if (GetParam().fromTheFile)
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(loaded->chunk->abuf), loaded->chunk->alen), samples);
+    else
+        EXPECT_EQ(loaded->chunk->alen, 2 * samples.size()) << "converted to stereo";
+    EXPECT_EQ(Mix_PlayChannel(sound::mixerChannel(sound::Cue::Gate), loaded->chunk, 0),
+              sound::mixerChannel(sound::Cue::Gate));
+    EXPECT_TRUE(sounding(sound::Cue::Gate));
+    if (GetParam().cut)
+        EXPECT_THAT(reported.lines,
+                    ElementsAre(fileOf(sound::Cue::Gate).string() + ": truncated: " + std::to_string(present) + " of "
+                                + std::to_string(2 * present) + " bytes of sound; playing what there is"));
+    else
+        EXPECT_TRUE(reported.lines.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, WaveFormatTest,
+                         ::testing::Values(WaveFormat{"stereo", 2, false, true},
+                                           WaveFormat{"cut_stereo", 2, true, true},
+                                           WaveFormat{"mono", 1, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The gate bangs while the hoofbeats start, and the cheer joins them: each on a channel of
 // its own, none cutting another, and a stop silencing its own cue alone.
 TEST_F(MixerTest, TheWaveCuesSoundTogetherAndStopOneByOne)
