@@ -5,6 +5,7 @@
 // in their labels.
 
 #include "app/Game.h"
+#include "screen/qt/PictureResources.h"
 #include "support/Fakes.h"
 #include "support/QtSupport.h"
 
@@ -284,7 +285,7 @@ TEST_P(FractionalScaleTest, ARunnerLooksTheSameWhereverItStands)
 TEST_P(FractionalScaleTest, EachDevicePixelOfARunnerShowsThePictureInProportionToArea)
 {
     openTheGate();
-    const QImage art = QImage(QStringLiteral(":/pictures/runner4.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage art = screen::runnerImage(4);
     ASSERT_EQ(art.size(), QSize(50, 39));
     game.scene().setRunnerLeft(4, 9000); // logical column 600, row 200
     const QSize size(device(50, scale), device(39, scale));

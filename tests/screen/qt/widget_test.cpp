@@ -190,7 +190,7 @@ TEST_F(WidgetTest, TheFinishLineStaysVisibleAcrossARunnerPassingUnderIt)
 
 TEST_F(WidgetTest, OnADoubleDensityScreenEachPicturePixelBecomesASharpTwoByTwoBlock)
 {
-    const QImage art = QImage(QStringLiteral(":/pictures/runner4.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage art = screen::runnerImage(4);
     ASSERT_EQ(art.size(), QSize(50, 39));
     // Nothing in front of the runner: the gate bars are open.
     for (int k = 0; k < screen::kGateBarCount; ++k)
