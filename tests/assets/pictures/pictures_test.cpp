@@ -224,7 +224,7 @@ TEST_P(RunnerPicture, WearsBridleUpToFourAndHoodFromFive)
 TEST_P(RunnerPicture, HeadGearLiesOverTheMarkings)
 {
     const int number = GetParam();
-    const QImage image = loadPicture(runnerPath(number));
+    const QImage image = runnerImage(number);
     ASSERT_FALSE(image.isNull());
     const bool bridle = art().runner(number).gear == HeadGear::Bridle;
     const PixelMap gear = PixelMap::load(QStringLiteral(HORSERACE_ART_DIR) + (bridle ? "/bridle.map" : "/hood.map"));
