@@ -17,8 +17,8 @@
 namespace {
 
 // The fanfare as the build wrote it, and the soundfont beside it.
-const std::string FanfarePath
-    = std::string(HORSERACE_SE_DIR) + "/" + std::filesystem::path(sound::cueFile("", sound::Cue::Fanfare)).filename().string();
+const std::string FanfarePath = std::string(HORSERACE_SE_DIR) + "/"
+    + std::filesystem::path(sound::cueFile("", sound::Cue::Fanfare)).filename().string();
 constexpr int kDrumChannel = 9;
 constexpr double kRate = 44100.0;
 
