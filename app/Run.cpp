@@ -63,6 +63,7 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     screen::applyStartSettings();
     g_defaultHandler = qInstallMessageHandler(&startupMessageHandler);
     QApplication application(argc, argv);
+    screen::tuneDisplayConnection();
     releaseStartupMessages();
     QApplication::setApplicationName(QStringLiteral("horserace"));
     // Lets the desktop match the window to its menu entry and icon.

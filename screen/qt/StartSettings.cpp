@@ -2,6 +2,11 @@
 
 #include <QGuiApplication>
 
+#if QT_CONFIG(xcb)
+#include <sys/socket.h>
+#include <xcb/xcb.h>
+#endif
+
 namespace screen {
 
 void applyStartSettings()
@@ -19,6 +24,27 @@ void applyStartSettings()
     // keeps their choice.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+void tuneDisplayConnection()
+{
+#if QT_CONFIG(xcb)
+    // The private back buffer sends each frame's changed pixels down the X connection: about
+    // 75 kB a racing frame at scale 1, which the kernel counts at about twice that against
+    // the socket's send buffer (208 kB by default). Once it is full the main thread waits
+    // for the server to read, a second wakeup every frame; a larger buffer holds a frame.
+    // The kernel keeps to its own ceiling (net.core.wmem_max) and holds only what is in
+    // flight.
+    constexpr int kFrameSendBuffer = 1 << 20;
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    const int fd = xcb_get_file_descriptor(x11->connection());
+    int size = 0;
+    socklen_t length = sizeof size;
+    if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, &length) == 0 && size < kFrameSendBuffer)
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kFrameSendBuffer, sizeof kFrameSendBuffer);
+#endif
 }
 
 } // namespace screen

@@ -1,7 +1,8 @@
 // The yardsticks for the game's start-up time and memory: a bare maximized Qt window
 // (horserace_bare_window), and the same window holding the game's two push buttons,
 // captioned in Japanese in the game's font, where the layout puts them
-// (horserace_text_window): the least a window of Japanese text costs. Each
+// (horserace_text_window), started with the game's own display settings: the least a
+// window of Japanese text costs the game. Each
 // reports its first frame the way the game's window does, with a 0 ms single shot after the
 // first paint event, and prints the time since exec (BENCH_EXEC_NS, CLOCK_REALTIME
 // nanoseconds, set by the caller just before exec) and the main thread's CPU time so far.
@@ -13,6 +14,7 @@
 #include "screen/Layout.h"
 #include "screen/qt/DevicePixels.h"
 #include "screen/qt/QtText.h"
+#include "screen/qt/StartSettings.h"
 #include "screen/qt/UiFont.h"
 #endif
 
@@ -90,7 +92,13 @@ private:
 
 int main(int argc, char** argv)
 {
+#ifdef HORSERACE_TEXT_WINDOW
+    screen::applyStartSettings();
+#endif
     QApplication application(argc, argv);
+#ifdef HORSERACE_TEXT_WINDOW
+    screen::tuneDisplayConnection();
+#endif
     BareWindow window(argc > 1 && std::strcmp(argv[1], "--stay") == 0);
     // Without a window manager maximizing sets only the state; the game's window is given
     // the screen's available area as well, and so is this one.

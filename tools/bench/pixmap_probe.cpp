@@ -86,6 +86,7 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     screen::applyStartSettings();
     QApplication application(argc, argv);
+    screen::tuneDisplayConnection();
     Gallop window;
     if (QScreen* s = window.screen())
         window.setGeometry(s->availableGeometry());
