@@ -279,7 +279,7 @@ void addTimpani(sf2::Bank& bank, std::uint64_t seed)
             };
             instrument.zones.push_back(zone);
             bank.samples.push_back(oneShot("Timpani" + std::to_string(key) + "v" + std::to_string(layer.highVelocity),
-                                           timpaniStroke(key, layer.loudness, seed++), kDrumRate, key, 0.7));
+                                           timpaniStroke(key, layer.loudness, seed++), kDrumRate, key, 0.9));
         }
     }
     bank.instruments.push_back(instrument);
@@ -344,18 +344,19 @@ void addDrumKit(sf2::Bank& bank, std::uint64_t seed)
         std::vector<double> signal;
         int rate;
         double release;
+        double peak;
     };
     const Piece pieces[] = {
-        {kBassDrumKey, "Bass drum", bassDrum(seed), kDrumRate, 0.8},
-        {kSnareKey, "Snare", snareDrum(seed + 10), kSampleRate, 0.45},
-        {kCrashKey, "Crash", crashCymbal(seed + 20), kSampleRate, 2.2},
+        {kBassDrumKey, "Bass drum", bassDrum(seed), kDrumRate, 0.8, 0.95},
+        {kSnareKey, "Snare", snareDrum(seed + 10), kSampleRate, 0.45, 0.7},
+        {kCrashKey, "Crash", crashCymbal(seed + 20), kSampleRate, 2.2, 0.7},
     };
     for (const Piece& piece : pieces) {
         sf2::Zone zone{piece.key, piece.key, 0, 127, {}, static_cast<int>(bank.samples.size())};
         // The drums ring on through the note's end.
         zone.generators = {{Generator::ReleaseVolEnv, sf2::timecents(piece.release)}};
         instrument.zones.push_back(zone);
-        bank.samples.push_back(oneShot(piece.name, piece.signal, piece.rate, piece.key, 0.7));
+        bank.samples.push_back(oneShot(piece.name, piece.signal, piece.rate, piece.key, piece.peak));
     }
     bank.instruments.push_back(instrument);
 }
@@ -371,7 +372,7 @@ sf2::Bank fanfareBank()
 {
     sf2::Bank bank;
     bank.name = "Fanfare brass";
-    const BrassVoice trumpet{"Trumpet", {69, 76, 83}, 900.0, 4200.0, 3.0, 1300.0, 0.012,
+    const BrassVoice trumpet{"Trumpet", {69, 76, 83}, 800.0, 3300.0, 3.0, 1300.0, 0.012,
                              0.12,      40.0,         0.10,  10.0,   0.8, 0};
     const BrassVoice trombone{"Trombone", {42, 48, 54}, 500.0, 2600.0, 3.0, 560.0, 0.02, 0.15, 30.0, 0.08, 8.0, 0.9, 0};
     const BrassVoice horn{"Horn", {56, 62, 68}, 380.0, 1500.0, 3.5, 420.0, 0.028, 0.18, 25.0, 0.05, 6.0, 1.0, 0};
