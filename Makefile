@@ -40,8 +40,8 @@ test-fresh:
 bench: build
 	scripts/bench $(BUILD)
 
-package: build
-	scripts/package $(BUILD)
+package: deps
+	JOBS=$(JOBS) scripts/package $(BUILD)
 
 format: deps
 	scripts/check-format --fix
