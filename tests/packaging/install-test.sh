@@ -35,16 +35,22 @@ else
     fail "no sound module beside the program"
 fi
 
-launcher=$prefix/bin/horserace
+launcher=$prefix/games/horserace
 if [[ ! -L $launcher ]]; then
-    fail "bin/horserace is not a symlink"
+    fail "games/horserace is not a symlink"
 else
     # Relative, or the tree would break when moved (DESTDIR staging, a package).
     link=$(readlink "$launcher")
-    [[ $link != /* ]] || fail "bin/horserace points to an absolute path: $link"
+    [[ $link != /* ]] || fail "games/horserace points to an absolute path: $link"
     [[ $(readlink -f "$launcher") == "$(readlink -f "$program")" ]] ||
-        fail "bin/horserace resolves to $(readlink -f "$launcher"), not the program"
-    ok "bin/horserace -> $link"
+        fail "games/horserace resolves to $(readlink -f "$launcher"), not the program"
+    ok "games/horserace -> $link"
+fi
+
+if [[ -s $prefix/share/man/man6/horserace.6 ]]; then
+    ok "manual page in share/man/man6"
+else
+    fail "no manual page share/man/man6/horserace.6"
 fi
 
 # A run path into the build tree would load the build's libraries, or none once it is gone.
@@ -87,10 +93,11 @@ entry() { # key: its value in the [Desktop Entry] group
 [[ $(entry Icon) == "$id" ]] || fail "Icon=$(entry Icon), not the id $id"
 ok "desktop entry: Name[ja], Categories, Icon=$id"
 
-# Exec must name a command that the prefix's bin, put on PATH, turns into the program.
+# Exec must name a command that the prefix's games folder, put on PATH (Debian's PATH has
+# /usr/games), turns into the program.
 exec_command=$(entry Exec)
 exec_command=${exec_command%% *}
-resolved=$(PATH=$prefix/bin:/usr/bin:/bin command -v "$exec_command" || true)
+resolved=$(PATH=$prefix/games:/usr/bin:/bin command -v "$exec_command" || true)
 if [[ -n $resolved && $(readlink -f "$resolved") == "$(readlink -f "$program")" ]]; then
     ok "Exec=$exec_command resolves to the program"
 else
@@ -160,11 +167,11 @@ else
 fi
 
 if ! run_until_ready "$launcher" "$work/run.err"; then
-    fail "started through bin/horserace, it did not run until its sounds were loaded"
+    fail "started through games/horserace, it did not run until its sounds were loaded"
 elif grep -E '(^|[^[:alpha:]])SE([^[:alpha:]]|$)|[Nn]o such file|no sound' "$work/run.err" >"$work/bad"; then
-    fail "started through bin/horserace, it reported: $(cat "$work/bad")"
+    fail "started through games/horserace, it reported: $(cat "$work/bad")"
 else
-    ok "started through bin/horserace, it found its sounds"
+    ok "started through games/horserace, it found its sounds"
 fi
 
 ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
