@@ -152,7 +152,7 @@ std::vector<SurviveCase> cases()
     const Kind kinds[] = {
         {Damage::Missing, "Missing", "no such file", "no such file"},
         {Damage::Empty, "Empty", "empty file", "empty file"},
-        {Damage::RandomBytes, "RandomBytes", "not a standard MIDI file", "Unrecognized audio format"},
+        {Damage::RandomBytes, "RandomBytes", "not a standard MIDI file", "not a WAV file"},
         {Damage::Truncated, "Truncated", "truncated: ", "truncated: "},
         {Damage::Folder, "Folder", "not a regular file", "not a regular file"},
     };

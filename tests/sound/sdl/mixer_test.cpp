@@ -40,6 +40,12 @@ void writeBytes(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A damaged file kept in tests/sound/sdl/damaged.
+fs::path damagedFile(const char* name)
+{
+    return fs::path(HORSERACE_DAMAGED_DIR) / name;
+}
+
 std::string randomBytes(std::size_t n)
 {
     std::mt19937 gen(1);
@@ -125,8 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"empty_wav", sound::Cue::Gate, "empty file", [](const fs::path& p) { writeBytes(p, ""); }},
         BadFile{"folder_wav", sound::Cue::Gate, "not a regular file",
                 [](const fs::path& p) { fs::create_directory(p); }},
-        BadFile{"noise_wav", sound::Cue::Gate, "Unrecognized audio format",
+        BadFile{"noise_wav", sound::Cue::Gate, "not a WAV file",
                 [](const fs::path& p) { writeBytes(p, randomBytes(4096)); }},
+        // Found by the WAV fuzz target: a MIDI file one of whose delta times is damaged into
+        // half an hour. SDL2_mixer would decode it whole into memory as the cue's sound.
+        BadFile{"long_midi_as_wav", sound::Cue::Hoofbeats, "not a WAV file",
+                [](const fs::path& p) { fs::copy_file(damagedFile("long-midi-as-wav.wav"), p); }},
         BadFile{"missing_mid", sound::Cue::Fanfare, "no such file", [](const fs::path&) {}},
         BadFile{"noise_mid", sound::Cue::Fanfare, "not a standard MIDI file",
                 [](const fs::path& p) { writeBytes(p, randomBytes(4096)); }},

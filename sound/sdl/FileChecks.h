@@ -1,0 +1,53 @@
+#pragma once
+
+// What the mixer checks of a sound file before and after SDL2_mixer loads it: each names the
+// problem found, in words for the player, or nothing. They read no more than the chunk
+// headers, however large or damaged the file.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sound {
+
+// The numbers of sound files' headers: MIDI's big-endian, RIFF's little-endian.
+inline std::uint32_t bigEndian32(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
+}
+
+inline std::uint32_t littleEndian32(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]))
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+inline std::uint32_t littleEndian16(std::string_view b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]))
+        | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
+}
+
+// A missing, empty or irregular file (a folder, a device).
+std::optional<std::string> fileProblem(const std::string& path);
+
+// SDL2_mixer takes any bytes for a MIDI file and fails only when it plays them: checks the
+// header and that every track it announces is there in full.
+std::optional<std::string> midiProblem(const std::string& path);
+
+// SDL2_mixer loads a WAV cue of any format it knows, decoding a music file whole into
+// memory: a damaged MIDI file of hours would take every byte there is. A WAV cue must be a
+// RIFF WAVE file, whose sound is no larger than the file.
+std::optional<std::string> wavProblem(const std::string& path);
+
+// SDL2_mixer plays a WAV file cut short without a word; it is worth one.
+std::optional<std::string> wavTruncation(const std::string& path);
+
+} // namespace sound
