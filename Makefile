@@ -4,12 +4,14 @@
 # Also: make check (the fast tiers of the suite, unit and window, in seconds),
 # make test-sanitize (the suite under ASan and UBSan), make bench, make package,
 # make format (the C++ files in the house style, and shellcheck's fixes to the scripts),
+# make fuzz (the sound-file readers under libFuzzer, a minute each),
 # make test-fresh (make test on a minimal Debian 12 root built from nothing; needs root).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test check test-sanitize test-fresh bench package format clean
+.PHONY: deps configure build run test check test-sanitize test-fresh fuzz bench package format clean
 
 deps:
 	scripts/install-deps
@@ -37,6 +39,9 @@ test-sanitize: deps
 test-fresh:
 	scripts/test-fresh
 
+fuzz: deps
+	JOBS=$(JOBS) scripts/fuzz $(FUZZ_BUILD)
+
 bench: build
 	scripts/bench $(BUILD)
 
@@ -47,4 +52,4 @@ format: deps
 	scripts/check-format --fix
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

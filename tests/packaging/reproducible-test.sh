@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package twice, from two clones of the checkout's last commit in folders
-# of different names and depths, at the same time, and checks that the two packages (and
-# their debug-symbol packages) are the same byte for byte. On a difference diffoscope, if
-# installed, tells where.
+# Builds the Debian package twice, from two copies of the checkout as it is (what two copies
+# of it would hold) in folders of different names and depths, at the same time, and checks
+# that the two packages (and their debug-symbol packages) are the same byte for byte. On a
+# difference diffoscope, if installed, tells where.
 #
 #   reproducible-test.sh <checkout>
 set -euo pipefail
@@ -22,38 +22,34 @@ trap 'exit 1' TERM INT
 
 source "$(dirname "$0")/checks.sh"
 
-commit=$(git -C "$src" rev-parse HEAD)
-[[ -z $(git -C "$src" status --porcelain --untracked-files=no) ]] ||
-    echo "note: the checkout has changes not committed; both packages are built from $commit"
-
-clones=("$work/a/horserace" "$work/elsewhere/deeper/hr-$RANDOM")
+copies=("$work/a/horserace" "$work/elsewhere/deeper/hr-$RANDOM")
 jobs=$((($(nproc) + 1) / 2))
 # Each build in a process group of its own, so that a timeout ends its compilers too.
 set -m
-for clone in "${clones[@]}"; do
-    git clone -q --no-hardlinks "$src" "$clone"
-    JOBS=$jobs "$clone/scripts/package" "$clone/out" >"$clone.deb-path" 2>"$clone.log" &
+for copy in "${copies[@]}"; do
+    "$src/scripts/copy-checkout" "$copy"
+    JOBS=$jobs "$copy/scripts/package" "$copy-build" >"$copy.deb-path" 2>"$copy.log" &
     pids+=($!)
 done
 set +m
 for i in "${!pids[@]}"; do
     if ! wait "${pids[$i]}"; then
-        echo "FAIL: the package build in ${clones[$i]} failed:" >&2
-        tail -n 30 "${clones[$i]}.log" >&2
+        echo "FAIL: the package build in ${copies[$i]} failed:" >&2
+        tail -n 30 "${copies[$i]}.log" >&2
         exit 1
     fi
 done
 pids=()
 
-one=$(cat "${clones[0]}.deb-path")
-two=$(cat "${clones[1]}.deb-path")
+one=$(cat "${copies[0]}.deb-path")
+two=$(cat "${copies[1]}.deb-path")
 compare() { # file file
     if cmp -s "$1" "$2"; then
         ok "$(basename "$1"): both $(sha256sum <"$1" | cut -d' ' -f1)"
     else
-        fail "$(basename "$1") differs between ${clones[0]} and ${clones[1]}"
+        fail "$(basename "$1") differs between ${copies[0]} and ${copies[1]}"
         if command -v diffoscope >/dev/null; then
-            diffoscope --text - --max-report-size 200000 "$1" "$2" >&2 || true
+            diffoscope --text - --max-text-report-size 200000 "$1" "$2" >&2 || true
         else
             echo "(install diffoscope to see where)" >&2
         fi
@@ -61,6 +57,5 @@ compare() { # file file
 }
 compare "$one" "$two"
 compare "$(dirname "$one")/deb/horserace-dbgsym_"*.deb "$(dirname "$two")/deb/horserace-dbgsym_"*.deb
-echo "built from $commit"
 
 ((failures == 0)) || { echo "$failures check(s) failed" >&2; exit 1; }
