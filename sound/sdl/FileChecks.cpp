@@ -67,7 +67,13 @@ std::optional<std::string> wavProblem(const std::string& path)
     return std::nullopt;
 }
 
-std::optional<std::string> wavTruncation(const std::string& path)
+std::string WavTruncation::words() const
+{
+    return "truncated: " + std::to_string(present) + " of " + std::to_string(promised)
+        + " bytes of sound; playing what there is";
+}
+
+std::optional<WavTruncation> wavTruncation(const std::string& path)
 {
     ChunkFile file(path);
     const std::string head = file.read(0, 12);
@@ -79,8 +85,7 @@ std::optional<std::string> wavTruncation(const std::string& path)
         if (chunk.substr(0, 4) == "data") {
             const std::uint64_t present = file.size() - at - 8;
             if (length > present)
-                return "truncated: " + std::to_string(present) + " of " + std::to_string(length)
-                    + " bytes of sound; playing what there is";
+                return WavTruncation{at + 4, static_cast<std::uint32_t>(present), length};
             return std::nullopt;
         }
         at += 8 + length + (length & 1);

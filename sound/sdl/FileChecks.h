@@ -47,7 +47,19 @@ std::optional<std::string> midiProblem(const std::string& path);
 // RIFF WAVE file, whose sound is no larger than the file.
 std::optional<std::string> wavProblem(const std::string& path);
 
-// SDL2_mixer plays a WAV file cut short without a word; it is worth one.
-std::optional<std::string> wavTruncation(const std::string& path);
+// Where a WAV file's sound ends before its header says it does. SDL2_mixer plays such a
+// file without a word, which it is worth; and SDL allocates the whole length promised
+// before it reads what there is, which a damaged length makes gigabytes.
+struct WavTruncation {
+    // Where in the file the data chunk's length is written.
+    std::uint64_t lengthAt;
+    // The bytes of sound there are, and those the header promises.
+    std::uint32_t present;
+    std::uint32_t promised;
+
+    // What the player is told.
+    std::string words() const;
+};
+std::optional<WavTruncation> wavTruncation(const std::string& path);
 
 } // namespace sound

@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace sound {
@@ -134,6 +136,21 @@ void playFromMapping(const std::string& path, LoadedSound& sound)
     ::munmap(mapping, size);
 }
 
+// The WAV file from memory, its data chunk's length set to the sound there is: SDL would
+// allocate the whole length promised, gigabytes where a damaged header says so.
+Mix_Chunk* loadTruncatedWav(const std::string& path, const WavTruncation& truncation)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.size() < truncation.lengthAt + 4 || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        Mix_SetError("cannot read the file whole");
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < 4; ++i)
+        bytes[truncation.lengthAt + i] = static_cast<char>(truncation.present >> (8 * i));
+    return Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+}
+
 } // namespace
 
 Mixer::Mixer(Report report, ToMainThread toMainThread)
@@ -240,13 +257,15 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
         }
         Mix_SetSoundFonts(font.c_str());
     }
+    const std::optional<WavTruncation> truncation
+        = !problem && device == Device::Wave ? wavTruncation(path) : std::nullopt;
     if (!problem) {
         if (device == Device::Midi) {
             sound.music = Mix_LoadMUS(path.c_str());
         } else {
             playFromMapping(path, sound);
             if (!sound.chunk)
-                sound.chunk = Mix_LoadWAV(path.c_str());
+                sound.chunk = truncation ? loadTruncatedWav(path, *truncation) : Mix_LoadWAV(path.c_str());
         }
         if (!sound.music && !sound.chunk)
             problem = Mix_GetError();
@@ -255,10 +274,8 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
         report(path, *problem);
         return nullptr;
     }
-    if (device == Device::Wave) {
-        if (const auto truncated = wavTruncation(path))
-            report(path, *truncated);
-    }
+    if (truncation)
+        report(path, truncation->words());
     return &sound;
 }
 

@@ -14,16 +14,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using testing_support::ReportedLines;
 
 struct BadFile {
@@ -161,6 +169,62 @@ TEST_F(MixerTest, ATruncatedWaveIsReportedOnceAndStillPlays)
     EXPECT_THAT(reported.lines,
                 ElementsAre(fileOf(sound::Cue::Cheer).string()
                             + ": truncated: 88200 of 352800 bytes of sound; playing what there is"));
+}
+
+// Runs `what` with the process's address space limited to what it has now and `headroom`
+// more, so that an allocation far beyond what the work needs fails instead of passing
+// unseen on an overcommitting system.
+void withAddressSpaceHeadroom(std::uint64_t headroom, const std::function<void()>& what)
+{
+    std::ifstream status("/proc/self/status");
+    std::uint64_t kilobytes = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0)
+            kilobytes = std::stoull(line.substr(7));
+    }
+    ASSERT_GT(kilobytes, 0u) << "no VmSize in /proc/self/status";
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = std::min<rlim_t>(before.rlim_max, kilobytes * 1024 + headroom);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    what();
+    setrlimit(RLIMIT_AS, &before);
+}
+
+// Found by the WAV fuzz target: 46 KB of sound under a header that promises 4 GB. SDL would
+// allocate all 4 GB before reading what there is; the mixer has it read what there is. As
+// found, the file is in the output's own format and plays from its mapping; as a mono file
+// SDL decodes it.
+TEST_F(MixerTest, AWaveWhoseHeaderPromisesGigabytesPlaysWhatThereIs)
+{
+    std::ifstream in(damagedFile("gigabytes-promised.wav"), std::ios::binary);
+    const std::string asFound{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string mono = asFound;
+    mono.replace(22, 2, std::string("\x01\x00", 2)); // channels
+    mono.replace(28, 4, std::string("\x88\x58\x01\x00", 4)); // bytes a second
+    mono.replace(32, 2, std::string("\x02\x00", 2)); // bytes a frame
+    const struct {
+        sound::Cue cue;
+        std::string bytes;
+        // Stereo 16-bit frames mixed: the whole frames of the 46613 bytes there are.
+        Uint32 mixedBytes;
+    } files[] = {{sound::Cue::Gate, asFound, 46612}, {sound::Cue::Hoofbeats, mono, 93224}};
+
+    sound::Mixer mixer(reported.report());
+    ASSERT_TRUE(mixer.open());
+    std::vector<std::string> expected;
+    for (const auto& file : files) {
+        writeBytes(fileOf(file.cue), file.bytes);
+        const sound::LoadedSound* sound = nullptr;
+        withAddressSpaceHeadroom(std::uint64_t{1} << 30,
+                                 [&] { sound = mixer.load(sound::Device::Wave, fileOf(file.cue).string()); });
+        ASSERT_TRUE(sound && sound->chunk) << sound::setup(file.cue).name;
+        EXPECT_EQ(sound->chunk->alen, file.mixedBytes) << sound::setup(file.cue).name;
+        expected.push_back(fileOf(file.cue).string()
+                           + ": truncated: 46613 of 4278401760 bytes of sound; playing what there is");
+    }
+    EXPECT_THAT(reported.lines, ElementsAreArray(expected));
 }
 
 TEST_F(MixerTest, AWholeMidiFilePassesTheChecks)
