@@ -218,6 +218,14 @@ void Mixer::soundEnded()
     });
 }
 
+void Mixer::withOutputHeld(const std::function<void()>& what)
+{
+    // The device's lock is SDL's recursive one: SDL_mixer's own calls take it again.
+    SDL_LockAudioDevice(m_device);
+    what();
+    SDL_UnlockAudioDevice(m_device);
+}
+
 void Mixer::wake()
 {
     if (!m_resting)

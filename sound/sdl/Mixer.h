@@ -20,6 +20,7 @@
 #include "sound/sdl/PeakLimiter.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +54,10 @@ public:
 
     // The decoded file, loaded on first use; nullptr if it cannot be played.
     const LoadedSound* load(Device device, const std::string& path);
+
+    // Runs `what` while the audio thread waits between buffers, so that what it finds of a
+    // channel (still playing) stays true until it has acted on it (an effect registered).
+    void withOutputHeld(const std::function<void()>& what);
 
     // Lets the output run again; called after a sound is started.
     void wake();

@@ -86,25 +86,30 @@ void SdlCuePlayer::stop(Cue cue)
     }
     const int channel = mixerChannel(cue);
     Fade& fade = m_fades[static_cast<std::size_t>(cue)];
-    // A second stop of a fading cue (a dead heat stops the cues once per winner) lets the
-    // first fade run on.
-    if (!Mix_Playing(channel) || fade.active)
-        return;
-    int frequency = 0;
-    Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &fade.channels);
-    fade.frames = std::max(1, static_cast<int>(kStopFadeSeconds * frequency));
-    fade.frame = 0;
-    fade.active = true;
-    if (format != AUDIO_S16SYS || !Mix_RegisterEffect(channel, fadeOut, fadeDone, &fade)) {
-        fade.active = false;
-        Mix_HaltChannel(channel);
-        m_mixer.rest();
-        return;
-    }
-    // Once the channel halts, the mixer hears of it and lets the output rest if nothing else
-    // sounds.
-    Mix_ExpireChannel(channel, kHaltAfterMs);
+    // The cue may end by itself on the audio thread at any moment; an effect registered on
+    // a channel that has just fallen idle would stay there, to silence the cue's next play
+    // and to outlive this player. So the audio thread waits while the fade is set up.
+    m_mixer.withOutputHeld([&] {
+        // A second stop of a fading cue (a dead heat stops the cues once per winner) lets the
+        // first fade run on.
+        if (!Mix_Playing(channel) || fade.active)
+            return;
+        int frequency = 0;
+        Uint16 format = 0;
+        Mix_QuerySpec(&frequency, &format, &fade.channels);
+        fade.frames = std::max(1, static_cast<int>(kStopFadeSeconds * frequency));
+        fade.frame = 0;
+        fade.active = true;
+        if (format != AUDIO_S16SYS || !Mix_RegisterEffect(channel, fadeOut, fadeDone, &fade)) {
+            fade.active = false;
+            Mix_HaltChannel(channel);
+            m_mixer.rest();
+            return;
+        }
+        // Once the channel halts, the mixer hears of it and lets the output rest if nothing
+        // else sounds.
+        Mix_ExpireChannel(channel, kHaltAfterMs);
+    });
 }
 
 void SdlCuePlayer::close()

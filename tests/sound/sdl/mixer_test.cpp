@@ -156,20 +156,36 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const fs::path& p) { writeBytes(p, twoTrackMidi().substr(0, 16)); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MixerTest, ATruncatedWaveIsReportedOnceAndStillPlays)
+// Damaged WAV files that still hold sound: each is reported once and plays what there is,
+// stops when stopped, and plays again.
+class TruncatedWaveTest : public MixerTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(TruncatedWaveTest, ATruncatedWaveIsReportedOnceAndStillPlays)
 {
-    writeBytes(fileOf(sound::Cue::Cheer), truncatedWav());
+    const BadFile& cut = GetParam();
+    cut.make(fileOf(cut.cue));
     sound::SdlCuePlayer player({folder.string(), reported.report()});
-    player.play(sound::Cue::Cheer);
-    EXPECT_TRUE(sounding(sound::Cue::Cheer));
-    player.stop(sound::Cue::Cheer);
-    EXPECT_TRUE(silencedSoon(sound::Cue::Cheer));
-    player.play(sound::Cue::Cheer);
-    EXPECT_TRUE(sounding(sound::Cue::Cheer));
-    EXPECT_THAT(reported.lines,
-                ElementsAre(fileOf(sound::Cue::Cheer).string()
-                            + ": truncated: 88200 of 352800 bytes of sound; playing what there is"));
+    player.play(cut.cue);
+    EXPECT_TRUE(sounding(cut.cue));
+    player.stop(cut.cue);
+    EXPECT_TRUE(silencedSoon(cut.cue));
+    player.play(cut.cue);
+    EXPECT_TRUE(sounding(cut.cue));
+    EXPECT_THAT(reported.lines, ElementsAre(fileOf(cut.cue).string() + ": " + cut.reason));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TruncatedWaveTest,
+    ::testing::Values(BadFile{"second_of_four", sound::Cue::Cheer,
+                              "truncated: 88200 of 352800 bytes of sound; playing what there is",
+                              [](const fs::path& p) { writeBytes(p, truncatedWav()); }},
+                      // Found by the WAV fuzz target: a tenth of a second of the hoofbeats. Stopped as it
+                      // ended by itself, it left its fade on the idle channel, where the fade outlived the
+                      // player (the fuzz run replays the file under ASan, which sees that).
+                      BadFile{"stopped_as_it_ends", sound::Cue::Gate,
+                              "truncated: 19529 of 2293200 bytes of sound; playing what there is",
+                              [](const fs::path& p) { fs::copy_file(damagedFile("stopped-as-it-ends.wav"), p); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Runs `what` with the process's address space limited to what it has now and `headroom`
 // more, so that an allocation far beyond what the work needs fails instead of passing
