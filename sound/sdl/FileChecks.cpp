@@ -53,7 +53,7 @@ std::optional<std::string> midiProblem(const std::string& path)
         if (chunk.size() < 8 || bigEndian32(chunk, 4) > file.size() - at - 8)
             return "truncated: " + std::to_string(found) + " of " + std::to_string(tracks) + " tracks complete";
         found += chunk.substr(0, 4) == "MTrk" ? 1 : 0;
-        at += 8 + bigEndian32(chunk, 4);
+        at += 8 + std::uint64_t{bigEndian32(chunk, 4)};
     }
     return std::nullopt;
 }
@@ -88,7 +88,8 @@ std::optional<WavTruncation> wavTruncation(const std::string& path)
                 return WavTruncation{at + 4, static_cast<std::uint32_t>(present), length};
             return std::nullopt;
         }
-        at += 8 + length + (length & 1);
+        // In 64 bits: a length near 4 GiB would wrap round in 32 and leave `at` where it is.
+        at += 8 + std::uint64_t{length} + (length & 1);
         if (at > file.size())
             break;
     }

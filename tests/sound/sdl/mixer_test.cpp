@@ -141,6 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const fs::path& p) { fs::create_directory(p); }},
         BadFile{"noise_wav", sound::Cue::Gate, "not a WAV file",
                 [](const fs::path& p) { writeBytes(p, randomBytes(4096)); }},
+        // Found by the WAV fuzz target: a chunk of 4 GiB less 8 bytes, whose length the
+        // truncation check once added up in 32 bits, to stay where it was for ever.
+        BadFile{"chunk_length_wraps", sound::Cue::Gate, "Missing fmt chunk in WAVE file",
+                [](const fs::path& p) { fs::copy_file(damagedFile("chunk-length-wraps.wav"), p); }},
         // Found by the WAV fuzz target: a MIDI file one of whose delta times is damaged into
         // half an hour. SDL2_mixer would decode it whole into memory as the cue's sound.
         BadFile{"long_midi_as_wav", sound::Cue::Hoofbeats, "not a WAV file",
