@@ -110,9 +110,9 @@ fi
 
 # Control-flow protection is not asked of either: the linker marks a binary protected only
 # when every object in it is, and Debian 12's C start-up files (crti.o, Scrt1.o) are not,
-# though our code is compiled for it. The module's one call that glibc could fortify is a
-# memmove whose length the compiler cannot bound; the program, built with the same flags,
-# shows that fortification is on.
+# though our code is compiled for it. The module's only calls that glibc could fortify are
+# memcpy, memmove and memset on buffers whose size the compiler cannot know, which stay
+# plain; the program, built with the same flags, shows that fortification is on.
 harden() { # file [options]
     local out
     if out=$(hardening-check "$@" 2>&1); then
