@@ -41,6 +41,8 @@ const std::string& programFolder()
         {
             path = (fs::temp_directory_path() / ("horserace-fuzz-" + std::to_string(::getpid()))).string();
             fs::create_directories(fs::path(path) / "SE");
+            // The fanfare is played with the game's own soundfont, found beside it.
+            fs::copy_file(sound::soundFontFile(HORSERACE_RUNTIME_DIR), sound::soundFontFile(path));
         }
         ~Folder() { fs::remove_all(path); }
         std::string path;

@@ -11,7 +11,7 @@
 
 namespace fuzzing {
 
-// A program folder of this process's own, with its SE folder.
+// A program folder of this process's own, with its SE folder and the game's soundfont in it.
 const std::string& programFolder();
 
 // Writes the input where the game looks for the cue's file, and returns that path.

@@ -53,9 +53,10 @@ has() { awk -v p="$1" '$6 == p { found = 1 } END { exit !found }' "$work/content
 outside=$(awk '{ print $6 }' "$work/contents" | grep -v '^\./usr/' | grep -vx '\./' || true)
 [[ -z $outside ]] || fail "files outside /usr: $(head -n5 <<<"$outside")"
 for path in ./usr/lib/horserace/horserace ./usr/lib/horserace/libhorserace_sound.so \
-    ./usr/lib/horserace/SE/fan2.mid ./usr/lib/horserace/SE/fanfare.sf2 ./usr/lib/horserace/SE/gate2.wav ./usr/lib/horserace/SE/asioto10.wav \
-    ./usr/lib/horserace/SE/kansei.wav ./usr/share/man/man6/horserace.6.gz \
-    ./usr/share/doc/horserace/changelog.gz ./usr/share/doc/horserace/copyright; do
+    ./usr/lib/horserace/SE/fan2.mid ./usr/lib/horserace/SE/fanfare.sf2 ./usr/lib/horserace/SE/gate2.wav \
+    ./usr/lib/horserace/SE/asioto10.wav ./usr/lib/horserace/SE/kansei.wav \
+    ./usr/share/man/man6/horserace.6.gz ./usr/share/doc/horserace/changelog.gz \
+    ./usr/share/doc/horserace/copyright; do
     has "$path" || fail "package lacks $path"
 done
 grep -qE ' \./usr/games/horserace -> \.\./lib/horserace/horserace$' "$work/contents" ||
