@@ -173,8 +173,9 @@ TEST_P(SleepingClockRaceTest, EveryEventComesOnTheSameSystemTickAsWithAClockThat
 
     const std::size_t messages = everyTick.messages().size();
     ASSERT_TRUE(messages >= 2 && messages % 2 == 0) << "a winner and a verdict each time: " << messages;
-    if (GetParam().winners)
+    if (GetParam().winners) {
         ASSERT_EQ(messages, 2 * GetParam().winners) << "the scenario's race";
+    }
     EXPECT_THAT(sleeping.events(), ::testing::ElementsAreArray(everyTick.events()));
 }
 

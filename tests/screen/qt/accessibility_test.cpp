@@ -261,8 +261,9 @@ TEST_P(MessagesTest, EveryMessageIsADialogAndEveryVerdictSaysThePickAfterItsText
 
     ASSERT_FALSE(answerer.texts.empty());
     ASSERT_EQ(answerer.texts.size() % 2, 0u) << "a pair of messages for each winner";
-    if (GetParam().draws == Draws::Scripted)
+    if (GetParam().draws == Draws::Scripted) {
         ASSERT_EQ(answerer.texts.size(), 2 * GetParam().winners);
+    }
     EXPECT_THAT(answerer.roles, ::testing::Each(QAccessible::Dialog));
     EXPECT_THAT(answerer.titles, ::testing::Each(std::string("競馬予想")));
     bool hit = false;
@@ -277,8 +278,9 @@ TEST_P(MessagesTest, EveryMessageIsADialogAndEveryVerdictSaysThePickAfterItsText
             EXPECT_EQ(answerer.spoken[i + 1], "予想はずれ。予想は６番でした。");
         }
     }
-    if (GetParam().draws == Draws::Scripted)
+    if (GetParam().draws == Draws::Scripted) {
         EXPECT_TRUE(hit) << "runner 6 shares the win";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Races, MessagesTest,

@@ -294,8 +294,9 @@ TEST_P(WholeRaceTest, AWholeRaceClickedThroughAnnouncesEachWinnerWithItsVerdictT
     EXPECT_TRUE(window.button(screen::Button::Quit)->isVisible());
     std::vector<int> winners;
     EXPECT_TRUE(announcedInPairs(answerer.texts, 6, winners));
-    if (GetParam().draws == Draws::Scripted)
+    if (GetParam().draws == Draws::Scripted) {
         EXPECT_EQ(winners.size(), GetParam().winners);
+    }
     EXPECT_THAT(answerer.titles, ::testing::Each(std::string("競馬予想")));
     // The boxes speak in the window's own gothic, so no other font file is opened for them.
     EXPECT_EQ(answerer.fontFamilies.size(), 2 * answerer.texts.size());
