@@ -1,0 +1,159 @@
+# Sound servers of the test's own, each in a private runtime folder, with one null sink named
+# "game" that suspends when nothing plays into it, as a desktop's sink does. Source it after
+# lib.sh, then:
+#
+#   start_server pulseaudio|pipewire|pipewire-alone
+#                          PulseAudio; PipeWire with WirePlumber and its PulseAudio layer;
+#                          PipeWire with WirePlumber alone. A game started after it plays
+#                          into the sink; with the PulseAudio layer pactl works too.
+#   server_pids            the server's processes, one a line
+#   sink_state             the sink's state: running, idle or suspended
+#   server_cost <seconds>  "<context switches a second> <% of a core>" of all the server's
+#                          processes over that long, from /proc
+#   stop_server            stops it; it is stopped anyway when the test exits
+#
+# SDL_AUDIODRIVER is left unset: the game finds the server as it would on a desktop.
+
+server_dir=
+server_kind=
+server_procs=()
+server_bus_pid=
+
+start_server() { # pulseaudio|pipewire|pipewire-alone
+    server_kind=$1
+    server_dir=$(mktemp -d)
+    local runtime=$server_dir/runtime
+    mkdir -m 0700 "$runtime"
+    # Clients find the server through these; its own files stay in the folder.
+    export XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse
+    unset PULSE_SERVER PULSE_COOKIE SDL_AUDIODRIVER
+    case $server_kind in
+        pulseaudio) start_pulseaudio ;;
+        pipewire | pipewire-alone) start_pipewire ;;
+        *) fail "no such sound server: $server_kind" ;;
+    esac
+}
+
+start_pulseaudio() {
+    cat >"$server_dir/server.pa" <<'EOF'
+load-module module-null-sink sink_name=game rate=44100
+set-default-sink game
+load-module module-native-protocol-unix auth-anonymous=1
+load-module module-suspend-on-idle timeout=1
+EOF
+    HOME=$server_dir PULSE_STATE_PATH=$server_dir/state \
+        pulseaudio -n -F "$server_dir/server.pa" --daemonize=no --exit-idle-time=-1 \
+        --use-pid-file=no --realtime=no --high-priority=no --disallow-module-loading \
+        --log-target=file:"$server_dir/server.log" &
+    server_procs=($!)
+    wait_for 10 "PulseAudio answering" server_answers
+}
+
+start_pipewire() {
+    local config=$server_dir/config
+    mkdir -p "$config/pipewire/pipewire.conf.d"
+    cat >"$config/pipewire/pipewire.conf.d/game-sink.conf" <<'EOF'
+context.properties = { default.clock.rate = 44100 }
+context.objects = [
+    { factory = adapter
+        args = {
+            factory.name = support.null-audio-sink
+            node.name = game
+            node.description = "Game sink"
+            media.class = Audio/Sink
+            audio.position = [ FL FR ]
+            audio.rate = 44100
+            monitor.channel-volumes = true
+            # Rests a second after its last stream, as PulseAudio's is told to.
+            session.suspend-timeout-seconds = 1
+        }
+    }
+]
+EOF
+    # WirePlumber wants a session bus; it gets one of its own.
+    dbus-daemon --session --nofork --address="unix:path=$XDG_RUNTIME_DIR/bus" >/dev/null 2>&1 &
+    server_bus_pid=$!
+    wait_for 10 "the sound server's session bus" test -S "$XDG_RUNTIME_DIR/bus"
+    local env=(HOME="$server_dir" XDG_CONFIG_HOME="$config" XDG_STATE_HOME="$server_dir/state"
+        PIPEWIRE_RUNTIME_DIR="$XDG_RUNTIME_DIR" DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus")
+    env "${env[@]}" pipewire >"$server_dir/pipewire.log" 2>&1 &
+    server_procs=($!)
+    wait_for 10 "PipeWire's socket" test -S "$XDG_RUNTIME_DIR/pipewire-0"
+    env "${env[@]}" wireplumber >"$server_dir/wireplumber.log" 2>&1 &
+    server_procs+=($!)
+    if [[ $server_kind == pipewire ]]; then
+        env "${env[@]}" pipewire-pulse >"$server_dir/pipewire-pulse.log" 2>&1 &
+        server_procs+=($!)
+    fi
+    wait_for 10 "the game sink in PipeWire" server_answers
+}
+
+server_answers() {
+    local pid
+    for pid in "${server_procs[@]}"; do
+        kill -0 "$pid" 2>/dev/null || {
+            tail -n 20 "$server_dir"/*.log >&2
+            fail "the sound server ($server_kind) ended at start"
+        }
+    done
+    case $server_kind in
+        pulseaudio | pipewire) pactl list short sinks 2>/dev/null | grep -q $'\tgame\t' ;;
+        pipewire-alone) pw-cli ls Node 2>/dev/null | grep -q 'node.name = "game"' ;;
+    esac
+}
+
+server_pids() { printf '%s\n' "${server_procs[@]}"; }
+
+sink_state() {
+    if [[ $server_kind == pipewire-alone ]]; then
+        # pw-cli names the node's state in its info.
+        pw-cli info game 2>/dev/null | awk -F'"' '/state:/ { print $2; exit }'
+    else
+        pactl list short sinks | awk -F'\t' '$2 == "game" { print tolower($5) }'
+    fi
+}
+sink_suspended() { [[ $(sink_state) == suspended ]]; }
+
+# Context switches (voluntary and not) and CPU time in nanoseconds of every thread of the
+# server's processes, summed.
+server_counters() {
+    local pid task ns switches total_ns=0 total_switches=0
+    for pid in "${server_procs[@]}"; do
+        for task in /proc/"$pid"/task/*; do
+            read -r ns _ <"$task/schedstat" 2>/dev/null || continue
+            switches=$(awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n + 0 }' "$task/status" 2>/dev/null) ||
+                continue
+            total_ns=$((total_ns + ns))
+            total_switches=$((total_switches + switches))
+        done
+    done
+    echo "$total_switches $total_ns"
+}
+
+server_cost() { # seconds
+    local before after t0 t1
+    before=$(server_counters)
+    t0=$(now)
+    sleep "$1"
+    after=$(server_counters)
+    t1=$(now)
+    awk -v b="$before" -v a="$after" -v t0="$t0" -v t1="$t1" 'BEGIN {
+        split(b, x); split(a, y); s = t1 - t0
+        printf "%.1f %.2f\n", (y[1] - x[1]) / s, (y[2] - x[2]) / s / 1e7
+    }'
+}
+
+stop_server() {
+    local pid
+    for pid in "${server_procs[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    server_procs=()
+    [[ -n $server_bus_pid ]] && kill "$server_bus_pid" 2>/dev/null
+    server_bus_pid=
+    [[ -n $server_dir ]] && rm -rf "$server_dir"
+    server_dir=
+}
+
+trap 'stop_server; cleanup' EXIT
