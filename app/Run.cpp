@@ -1,6 +1,7 @@
 #include "app/Run.h"
 
 #include "app/Game.h"
+#include "app/SoundOutput.h"
 #include "screen/qt/FontCheck.h"
 #include "screen/qt/ProgramFolder.h"
 #include "screen/qt/QtTimerDriver.h"
@@ -75,7 +76,9 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     const auto toMainThread = [](std::function<void()> call) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
     };
-    sound::ModulePlayer sound(folder + "/" + sound::kSoundModuleName, {folder, sound::reportOnStderr, toMainThread});
+    sound::ModulePlayer sound(folder + "/" + sound::kSoundModuleName,
+                              {folder, sound::reportOnStderr, toMainThread, std::string(screen::kApplicationTitle),
+                               HORSERACE_APP_ID});
 
     // Silence first, then leave every event loop, a message box's too; main returns.
     const auto endProgram = [&sound] {
@@ -83,6 +86,8 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
         QCoreApplication::exit(0);
     };
     Game game({time, random, sound, endProgram});
+    SoundOutput output(sound, game.window(), game.race());
+    game.race().addListener(output);
     if (hooks.created)
         hooks.created(game);
 

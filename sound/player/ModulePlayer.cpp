@@ -30,6 +30,18 @@ void ModulePlayer::stop(Cue cue)
         p->stop(cue);
 }
 
+void ModulePlayer::standBy()
+{
+    if (SoundPlayer* p = player())
+        p->standBy();
+}
+
+void ModulePlayer::expectNoMore()
+{
+    if (SoundPlayer* p = player())
+        p->expectNoMore();
+}
+
 void ModulePlayer::close()
 {
     // A module not opened by now never will be.

@@ -21,6 +21,8 @@ public:
     void prepare() override;
     void play(Cue cue) override;
     void stop(Cue cue) override;
+    void standBy() override;
+    void expectNoMore() override;
     void close() override;
 
 private:

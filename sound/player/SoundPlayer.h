@@ -32,12 +32,27 @@ struct PlayerSetup {
     // Lets the player quieten the audio output once the last sound has ended by itself;
     // without it the output rests only when the program next calls the player.
     ToMainThread toMainThread = nullptr;
+    // What the sound server's mixer shows for the game's stream: the game's name, and the
+    // icon name of its desktop entry (the app id). Empty: the audio library's own.
+    std::string streamName = {};
+    std::string iconName = {};
 };
 
+// The audio output is open only while something can sound: a sound server mixes for an open
+// output even while it plays silence, and its sound card never suspends. It opens for the
+// first cue (or ahead of it, on standBy()), stays open while more cues can follow, and
+// closes once the last cue has ended after expectNoMore().
 class SoundPlayer : public CuePlayer {
 public:
-    // Opens the audio output and decodes every cue's file, so that a cue starts at once.
+    // Decodes every cue's file, so that a cue starts at once; the output opens for this and
+    // closes again.
     virtual void prepare() = 0;
+    // A cue may start any moment now (a button that starts one is going down): the output
+    // opens, and closes again unless a cue starts before the next expectNoMore().
+    virtual void standBy() = 0;
+    // No cue starts until the next play() or standBy(): the output closes once nothing
+    // sounds any more.
+    virtual void expectNoMore() = 0;
     // Silences everything and closes the output; every later call does nothing.
     virtual void close() = 0;
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -153,24 +154,11 @@ Mix_Chunk* loadTruncatedWav(const std::string& path, const WavTruncation& trunca
 
 } // namespace
 
-Mixer::Mixer(Report report, ToMainThread toMainThread)
+Mixer::Mixer(Report report, ToMainThread toMainThread, Names names)
     : m_report(std::move(report))
     , m_toMainThread(std::move(toMainThread))
+    , m_names(std::move(names))
 {
-}
-
-bool Mixer::openOutput()
-{
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames) == 0)
-        return true;
-    report("no audio device", std::string(SDL_GetError()) + "; playing silently");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames) == 0)
-        return true;
-    report("no silent audio output either", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
 }
 
 Mixer::~Mixer()
@@ -178,29 +166,96 @@ Mixer::~Mixer()
     close();
 }
 
+// What the sound server's mixer shows. SDL 2.26 gives PulseAudio the application and
+// stream names of its hints, and PipeWire those and the role; the rest goes into the
+// properties libpulse and libpipewire read from the environment for every stream.
+void Mixer::nameStreams() const
+{
+    if (m_names.stream.empty())
+        return;
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, m_names.stream.c_str());
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, m_names.stream.c_str());
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
+    setenv("PULSE_PROP_OVERRIDE_media.role", "game", 1);
+    if (!m_names.iconName.empty()) {
+        setenv("PULSE_PROP_OVERRIDE_application.icon_name", m_names.iconName.c_str(), 1);
+        const std::string props = "{ application.icon-name = \"" + m_names.iconName + "\" media.role = \"game\" }";
+        setenv("PIPEWIRE_PROPS", props.c_str(), 1);
+    }
+}
+
+bool Mixer::openOutput()
+{
+    // Always the one format the sounds were decoded in: SDL converts for a device that
+    // wants another.
+    if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) != 0)
+        return false;
+    m_outputOpen = true;
+    m_resting = false;
+    m_limiter.emplace(kSampleRate);
+    Mix_SetPostMix(limitMix, &*m_limiter);
+    m_device = playingDevice();
+    const char* driver = SDL_GetCurrentAudioDriver();
+    m_restByPausing = driver && std::string_view(driver) == "pipewire";
+    g_open = this;
+    Mix_ChannelFinished([](int) { soundEnded(); });
+    Mix_HookMusicFinished([] { soundEnded(); });
+    return true;
+}
+
+bool Mixer::chooseOutput()
+{
+    std::string tried;
+    // One driver, or SDL's choice for nullptr; what it said is added to `tried` if it fails.
+    const auto attempt = [&](const char* driver) {
+        if (driver)
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openOutput())
+            return true;
+        const char* name = SDL_GetCurrentAudioDriver();
+        tried += std::string(tried.empty() ? "" : ", ") + (name ? name : driver ? driver : "SDL's default") + " ("
+            + SDL_GetError() + ")";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    };
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (attempt(nullptr))
+        return true;
+    for (const char* driver : {"pulseaudio", "pipewire", "alsa"}) {
+        if (tried.find(std::string(driver) + " (") == std::string::npos && attempt(driver))
+            return true;
+    }
+    if (!m_silent) {
+        report("no audio device", "tried " + tried + "; playing silently");
+        m_silent = true;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openOutput())
+        return true;
+    report("no silent audio output either", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+}
+
 bool Mixer::open()
 {
-    if (m_opened)
+    if (m_opened) {
+        // The driver that worked last time, else the search again (a sound server that went
+        // away, say).
+        if (m_ready && !m_outputOpen && !openOutput()) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            m_ready = chooseOutput();
+        }
         return m_ready;
+    }
     m_opened = true;
     limitOpenMp();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     snd_lib_error_set_handler(&quietAlsa);
-    m_ready = openOutput();
+    nameStreams();
+    m_ready = chooseOutput();
     if (m_ready) {
-        int frequency = 0;
-        Uint16 format = 0;
-        int channels = 0;
-        if (Mix_QuerySpec(&frequency, &format, &channels) && format == AUDIO_S16SYS && channels == 2) {
-            m_limiter.emplace(frequency);
-            Mix_SetPostMix(limitMix, &*m_limiter);
-        }
         Mix_Init(MIX_INIT_MID);
-        m_device = playingDevice();
-        g_open = this;
-        Mix_ChannelFinished([](int) { soundEnded(); });
-        Mix_HookMusicFinished([] { soundEnded(); });
-        rest();
     }
     return m_ready;
 }
@@ -230,18 +285,57 @@ void Mixer::wake()
 {
     if (!m_resting)
         return;
-    SDL_UnlockAudioDevice(m_device);
+    if (m_restByPausing)
+        SDL_PauseAudioDevice(m_device, 0);
+    else
+        SDL_UnlockAudioDevice(m_device);
     m_resting = false;
+}
+
+void Mixer::expectMore(bool more)
+{
+    m_expectingMore = more;
 }
 
 void Mixer::rest()
 {
-    if (!m_ready || m_resting || m_device == 0 || Mix_Playing(-1) > 0 || Mix_PlayingMusic())
+    if (!m_outputOpen || Mix_Playing(-1) > 0 || Mix_PlayingMusic())
+        return;
+    if (!m_expectingMore) {
+        closeOutput();
+        return;
+    }
+    if (m_resting || m_device == 0)
         return;
     // The audio thread finishes the buffer it is mixing, with the last sound's tail, and
-    // then waits at the next one.
-    SDL_LockAudioDevice(m_device);
+    // then waits at the next one. SDL's PipeWire driver mixes on PipeWire's own thread,
+    // which must not wait; and SDL 2.26 closes that output while its thread may still be
+    // waiting for the lock, which then never returns. Paused, that thread plays silence
+    // without calling the mixer.
+    if (m_restByPausing)
+        SDL_PauseAudioDevice(m_device, 1);
+    else
+        SDL_LockAudioDevice(m_device);
     m_resting = true;
+}
+
+// The sounds stay decoded; SDL's audio driver stays loaded for the next opening.
+void Mixer::closeOutput()
+{
+    if (!m_outputOpen)
+        return;
+    Mix_ChannelFinished(nullptr);
+    Mix_HookMusicFinished(nullptr);
+    g_open = nullptr;
+    // Closing waits for the audio thread, which must not be left waiting on the lock.
+    wake();
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_CloseAudio();
+    m_limiter.reset();
+    m_device = 0;
+    m_outputOpen = false;
 }
 
 const LoadedSound* Mixer::load(Device device, const std::string& path)
@@ -291,13 +385,7 @@ void Mixer::close()
 {
     if (!m_ready)
         return;
-    Mix_ChannelFinished(nullptr);
-    Mix_HookMusicFinished(nullptr);
-    g_open = nullptr;
-    // Closing waits for the audio thread, which must not be left waiting on the lock.
-    wake();
-    Mix_HaltChannel(-1);
-    Mix_HaltMusic();
+    closeOutput();
     for (auto& [path, sound] : m_sounds) {
         if (sound.chunk)
             Mix_FreeChunk(sound.chunk);
@@ -307,9 +395,6 @@ void Mixer::close()
             Mix_FreeMusic(sound.music);
     }
     m_sounds.clear();
-    Mix_SetPostMix(nullptr, nullptr);
-    Mix_CloseAudio();
-    m_limiter.reset();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_ready = false;

@@ -3,18 +3,27 @@
 // The audio output and the sounds loaded for it, on SDL2_mixer. Opening the device and
 // decoding the files is slow (the soundfont alone takes tens of milliseconds), so the
 // program opens and prepares after its window is first painted; the cues then find
-// everything ready when a cue starts.
+// everything decoded when a cue starts.
 //
-// An open output mixes on SDL's audio thread all the time, silence too, waking it every
-// buffer. While nothing sounds, the main thread holds the output's lock, so that thread
-// waits on it instead; starting a sound releases it, and the sound is mixed at once.
+// An open output costs the sound server work all the time, silence too, and keeps its sound
+// card awake, so the output is open only while something can sound: the sounds stay decoded
+// while it is closed (always in the one format the output is opened with), and opening it
+// again takes a few milliseconds. While it is open and nothing sounds but more can follow,
+// the main thread holds the output's lock, so that SDL's audio thread waits on it instead
+// of mixing silence; starting a sound releases it, and the sound is mixed at once.
 //
+<<<<<<< HEAD
 // A WAV file already in the output's own format plays straight from a mapping of the file:
 // only the part a race gets to play is ever read into memory, where a decoded copy would hold
 // all of it (the hoofbeats last twice the longest race, for a machine that loses ticks).
 //
 // Nothing here is fatal: with no audio device the mixer plays into SDL's silent dummy
 // output, and a file that cannot be used is reported once and stays silent.
+=======
+// Nothing here is fatal: where SDL's default audio driver fails, the other real ones are
+// tried, then the mixer plays into SDL's silent dummy output, saying once what was tried;
+// a file that cannot be used is reported once and stays silent.
+>>>>>>> 31551ab (The audio output is open only while something can sound: it opens when Start goes down, rests between cues, and closes after the verdict; a failing default driver is followed by SDL's other real drivers, and the stream carries the game's name, icon and role)
 
 #include "sound/player/SoundPlayer.h"
 #include "sound/sdl/PeakLimiter.h"
@@ -42,15 +51,23 @@ struct LoadedSound {
 
 class Mixer {
 public:
-    explicit Mixer(Report report = reportOnStderr, ToMainThread toMainThread = {});
+    // What the sound server shows for the output.
+    struct Names {
+        std::string stream;
+        std::string iconName;
+    };
+
+    explicit Mixer(Report report = reportOnStderr, ToMainThread toMainThread = {}, Names names = {});
     ~Mixer();
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
-    // Opens the output once; later calls do nothing. False if there is no output at all,
-    // or if it has been closed.
+    // Sets the mixer up on the first call, and opens the output if it is closed. False if
+    // there is no output at all, or if the mixer has been closed for good.
     bool open();
     bool isOpen() const { return m_ready; }
+    // Whether the output is open now.
+    bool outputOpen() const { return m_outputOpen; }
 
     // The decoded file, loaded on first use; nullptr if it cannot be played.
     const LoadedSound* load(Device device, const std::string& path);
@@ -61,7 +78,10 @@ public:
 
     // Lets the output run again; called after a sound is started.
     void wake();
-    // Lets the output rest if nothing sounds; called from the main thread only.
+    // Whether more sounds can follow the ones playing: until then the output only rests
+    // between them (its lock held), after that it closes once nothing sounds.
+    void expectMore(bool more);
+    // Lets the output rest, or closes it, if nothing sounds; called from the main thread only.
     void rest();
     bool resting() const { return m_resting; }
 
@@ -70,19 +90,30 @@ public:
 
 private:
     void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
+    // The first opening: SDL's default driver, the other real ones, silence.
+    bool chooseOutput();
     bool openOutput();
+    void closeOutput();
+    void nameStreams() const;
     static void soundEnded();
 
     Report m_report;
     ToMainThread m_toMainThread;
+    Names m_names;
     // What the audio thread's calls reach this mixer through; gone with it.
     std::shared_ptr<Mixer*> m_self = std::make_shared<Mixer*>(this);
     bool m_opened = false;
     bool m_ready = false;
+    bool m_outputOpen = false;
+    bool m_expectingMore = false;
     // Keeps the whole mix under its ceiling; runs on the audio thread while the output is open.
     std::optional<PeakLimiter> m_limiter;
     std::uint32_t m_device = 0;
     bool m_resting = false;
+    // How the output rests on the driver it is open on: paused, or its lock held.
+    bool m_restByPausing = false;
+    // Whether "no audio device" has been said.
+    bool m_silent = false;
     // Failures are kept too, so each problem is reported once.
     std::map<std::string, LoadedSound> m_sounds;
 };

@@ -40,7 +40,7 @@ void fadeDone(int, void* data)
 } // namespace
 
 SdlCuePlayer::SdlCuePlayer(const PlayerSetup& setup)
-    : m_mixer(setup.report, setup.toMainThread)
+    : m_mixer(setup.report, setup.toMainThread, {setup.streamName, setup.iconName})
     , m_programFolder(setup.programFolder)
 {
 }
@@ -49,6 +49,19 @@ void SdlCuePlayer::prepare()
 {
     for (Cue cue : kAllCues)
         open(cue);
+    // Nothing sounds before the first play.
+    m_mixer.rest();
+}
+
+void SdlCuePlayer::standBy()
+{
+    m_mixer.open();
+}
+
+void SdlCuePlayer::expectNoMore()
+{
+    m_mixer.expectMore(false);
+    m_mixer.rest();
 }
 
 const LoadedSound* SdlCuePlayer::open(Cue cue)
@@ -69,14 +82,16 @@ void SdlCuePlayer::play(Cue cue)
         Mix_Volume(mixerChannel(cue), setup(cue).volume);
         Mix_PlayChannel(mixerChannel(cue), sound->chunk, 0);
     }
+    m_mixer.expectMore(true);
     m_mixer.wake();
 }
 
 void SdlCuePlayer::stop(Cue cue)
 {
-    // Once the mixer has closed, what a play opened is gone with it; a handler that runs on
-    // as the program ends may still stop cues.
-    if (!m_opened[static_cast<std::size_t>(cue)] || !m_mixer.isOpen())
+    // With the output closed nothing sounds; once the mixer has closed for good, what a play
+    // opened is gone with it, and a handler that runs on as the program ends may still stop
+    // cues.
+    if (!m_opened[static_cast<std::size_t>(cue)] || !m_mixer.outputOpen())
         return;
     if (setup(cue).device == Device::Midi) {
         // The fanfare is never stopped during a race; a stop of the music stream fades in

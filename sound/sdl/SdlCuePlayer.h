@@ -21,6 +21,8 @@ public:
     void prepare() override;
     void play(Cue cue) override;
     void stop(Cue cue) override;
+    void standBy() override;
+    void expectNoMore() override;
     void close() override;
 
     // How far a stopping WAV cue has faded; written by stop() and read by the mixer's

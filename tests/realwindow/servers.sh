@@ -143,6 +143,23 @@ server_cost() { # seconds
     }'
 }
 
+# Answers the race's message boxes with Return: the winner's and the verdict's, and one pair
+# more for each further runner of a dead heat, which opens at once after the pair before.
+answer_race() {
+    answer_box "$(wait_box 30)"
+    answer_box "$(wait_box 5)"
+    local box _
+    for _ in $(seq 30); do
+        box=$(xdotool search --onlyvisible --name '^競馬予想$' 2>/dev/null | head -n1) || true
+        if [[ -n $box ]] && box_shown "$box"; then
+            answer_box "$box"
+            answer_box "$(wait_box 5)"
+        fi
+        sleep 0.1
+    done
+    wait_quit_shown
+}
+
 stop_server() {
     local pid
     for pid in "${server_procs[@]}"; do

@@ -51,9 +51,7 @@ for kind in pulseaudio pipewire pipewire-alone; do
     wait_fanfare
     echo "the game's stream while the fanfare plays:"
     stream_names
-    answer_box "$(wait_box 30)"
-    answer_box "$(wait_box 5)"
-    wait_quit_shown
+    answer_race
     state=$(settled_state)
     echo "game after the verdict: $(server_cost "$seconds" | awk '{ printf "%s switches/s, %s %% CPU", $1, $2 }'), sink $state"
     click_quit

@@ -1,0 +1,24 @@
+#pragma once
+
+// Keeps the audio output open only while a cue can start: from the moment Start goes down
+// (opening the output takes longer than the fanfare may wait after the click), through the
+// race, and no longer once the race is over. A press that ends off the button lets the
+// output close again.
+
+#include "race/Race.h"
+#include "screen/qt/GameWindow.h"
+#include "sound/player/SoundPlayer.h"
+
+namespace app {
+
+class SoundOutput final : public race::RaceListener {
+public:
+    SoundOutput(sound::SoundPlayer& sound, screen::GameWindow& window, const race::Race& race);
+
+    void finished() override;
+
+private:
+    sound::SoundPlayer& m_sound;
+};
+
+} // namespace app
