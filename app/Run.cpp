@@ -76,9 +76,9 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     const auto toMainThread = [](std::function<void()> call) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
     };
-    sound::ModulePlayer sound(folder + "/" + sound::kSoundModuleName,
-                              {folder, sound::reportOnStderr, toMainThread, std::string(screen::kApplicationTitle),
-                               HORSERACE_APP_ID});
+    sound::ModulePlayer sound(
+        folder + "/" + sound::kSoundModuleName,
+        {folder, sound::reportOnStderr, toMainThread, std::string(screen::kApplicationTitle), HORSERACE_APP_ID});
 
     // Silence first, then leave every event loop, a message box's too; main returns.
     const auto endProgram = [&sound] {

@@ -213,8 +213,11 @@ bool Mixer::chooseOutput()
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openOutput())
             return true;
         const char* name = SDL_GetCurrentAudioDriver();
-        tried += std::string(tried.empty() ? "" : ", ") + (name ? name : driver ? driver : "SDL's default") + " ("
-            + SDL_GetError() + ")";
+        tried += std::string(tried.empty() ? "" : ", ")
+            + (name         ? name
+                   : driver ? driver
+                            : "SDL's default")
+            + " (" + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     };
