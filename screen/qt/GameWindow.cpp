@@ -7,6 +7,7 @@
 #include "screen/qt/UiFont.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPushButton>
@@ -14,9 +15,43 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 namespace screen {
+
+namespace {
+
+// Whether the window is on an X server that no window manager runs: maximizing there sets
+// the window's state and nothing else. A window manager names itself on the root window.
+bool onX11WithoutWindowManager()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    constexpr std::string_view name = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(name.size()), name.data()), nullptr);
+    if (!atom)
+        return false;
+    bool named = false;
+    if (atom->atom != XCB_ATOM_NONE) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        named = property && xcb_get_property_value_length(property) > 0;
+        std::free(property);
+    }
+    std::free(atom);
+    return !named;
+}
+
+} // namespace
 
 GameWindow::GameWindow(SceneModel& scene, QWidget* parent)
     : QWidget(parent,
@@ -32,7 +67,7 @@ GameWindow::GameWindow(SceneModel& scene, QWidget* parent)
     // Painting fills the field itself and draws every element opaque over it; Qt need not
     // clear first.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    resize(kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel);
+    resize(designSize());
 
     createWidgets();
     describeForAccessibility(*this);
@@ -105,9 +140,21 @@ QRadioButton* GameWindow::option(int runner) const
 
 void GameWindow::showMaximizedOnScreen()
 {
-    if (QScreen* s = screen())
-        setGeometry(s->availableGeometry());
+    if (QScreen* s = screen()) {
+        // Restored, the window has its design size, in the middle of the screen.
+        const QRect area = s->availableGeometry();
+        QRect normal(QPoint(), designSize().boundedTo(area.size()));
+        normal.moveCenter(area.center());
+        setGeometry(normal);
+        if (onX11WithoutWindowManager())
+            setGeometry(area);
+    }
     showMaximized();
+}
+
+QSize GameWindow::designSize()
+{
+    return {kClientWidth / kTwipsPerPixel, kClientHeight / kTwipsPerPixel};
 }
 
 void GameWindow::paintEvent(QPaintEvent* event)
@@ -145,6 +192,12 @@ void GameWindow::closeEvent(QCloseEvent* event)
     emit closeRequested();
 }
 
+bool GameWindow::heldByAButton() const
+{
+    const QWidget* focus = focusWidget();
+    return focus && std::find(m_buttons.begin(), m_buttons.end(), focus) != m_buttons.end() && focus->isVisible();
+}
+
 void GameWindow::elementChanged(std::size_t element, const TwipRect& before)
 {
     if (QAbstractButton* button = m_buttons[element]) {
@@ -154,6 +207,10 @@ void GameWindow::elementChanged(std::size_t element, const TwipRect& before)
         if (!m_scene.visible(element) && button->hasFocus() && kLayout[element].kind == Kind::OptionButton)
             setFocus(Qt::OtherFocusReason);
         button->setVisible(m_scene.visible(element));
+        // Quit, the one control left at the end, takes the focus the window (or its track)
+        // holds: a keyboard player presses Return, a screen reader reads it.
+        if (button == this->button(Button::Quit) && button->isVisible() && !heldByAButton())
+            button->setFocus(Qt::OtherFocusReason);
         return;
     }
     const QRect area = m_painter.repaintArea(element, before, devicePixelRatioF());

@@ -30,9 +30,12 @@ public:
     Announcer& announcer() { return m_announcer; }
     const Announcer& announcer() const { return m_announcer; }
 
-    // Shows the window maximized. Without a window manager maximizing sets only the
-    // state, so the window is given the screen's available area as well.
+    // Shows the window maximized, with its design size in the middle of the screen to
+    // restore to. On X11 without a window manager maximizing sets only the state, so the
+    // window is given the screen's available area as well.
     void showMaximizedOnScreen();
+    // The window's client size at a scale of 1, as the game was laid out.
+    static QSize designSize();
 
 signals:
     void optionClicked(int runner);
@@ -48,6 +51,8 @@ protected:
 private:
     void createWidgets();
     void elementChanged(std::size_t element, const TwipRect& before);
+    // Whether one of the window's buttons has the window's focus and shows.
+    bool heldByAButton() const;
 
     SceneModel& m_scene;
     ScenePainter m_painter{m_scene};

@@ -206,18 +206,17 @@ bool Mixer::openOutput()
 bool Mixer::chooseOutput()
 {
     std::string tried;
-    // One driver, or SDL's choice for nullptr; what it said is added to `tried` if it fails.
+    // One driver, or SDL's choice for nullptr (the one SDL_AUDIODRIVER names, if any); what
+    // it said is added to `tried` if it fails.
     const auto attempt = [&](const char* driver) {
         if (driver)
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openOutput())
             return true;
         const char* name = SDL_GetCurrentAudioDriver();
-        tried += std::string(tried.empty() ? "" : ", ")
-            + (name         ? name
-                   : driver ? driver
-                            : "SDL's default")
-            + " (" + SDL_GetError() + ")";
+        if (!name)
+            name = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+        tried += std::string(tried.empty() ? "" : ", ") + (name ? name : "SDL's default") + " (" + SDL_GetError() + ")";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     };

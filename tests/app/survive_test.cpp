@@ -6,6 +6,7 @@
 #include "sound/Cues.h"
 #include "sound/sdl/SdlCuePlayer.h"
 #include "support/Fakes.h"
+#include "support/NoAudioDriver.h"
 #include "support/QtSupport.h"
 
 #include <QPushButton>
@@ -141,8 +142,8 @@ std::vector<SurviveCase> cases()
         noFolder.push_back("SE/" + fileName(cue) + ": no such file");
     all.push_back({"NoSeFolder", [](const fs::path& se) { fs::remove_all(se); }, noFolder});
     all.push_back({"NoAudioDevice",
-                   [](const fs::path&) { setenv("SDL_AUDIODRIVER", "nosuchdriver", 1); },
-                   {"no audio device: Audio target 'nosuchdriver' not available; playing silently"}});
+                   [](const fs::path&) { withNoAudioDriver(); },
+                   {"no audio device: tried nosuchdriver (Audio target 'nosuchdriver' not available), pulseaudio ("}});
     struct Kind {
         Damage damage;
         const char* id;

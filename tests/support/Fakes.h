@@ -32,11 +32,15 @@ public:
     int ends = 0;
 };
 
-// Records each call as "play fanfare", "stop cheer" and so on.
-class RecordingPlayer final : public sound::CuePlayer {
+// Records each call as "play fanfare", "stop cheer", "standBy" and so on.
+class RecordingPlayer final : public sound::SoundPlayer {
 public:
     void play(sound::Cue cue) override { calls.push_back("play " + std::string(sound::setup(cue).name)); }
     void stop(sound::Cue cue) override { calls.push_back("stop " + std::string(sound::setup(cue).name)); }
+    void prepare() override { calls.emplace_back("prepare"); }
+    void standBy() override { calls.emplace_back("standBy"); }
+    void expectNoMore() override { calls.emplace_back("expectNoMore"); }
+    void close() override { calls.emplace_back("close"); }
 
     int plays(sound::Cue cue) const { return count("play ", cue); }
     int stops(sound::Cue cue) const { return count("stop ", cue); }

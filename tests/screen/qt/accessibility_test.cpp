@@ -343,7 +343,7 @@ TEST_F(AccessibilityTest, TheTrackTakesNoClickAndShowsNothing)
     EXPECT_EQ(with, without);
 }
 
-TEST_F(AccessibilityTest, AfterTheRaceTabFromTheTrackReachesQuit)
+TEST_F(AccessibilityTest, AfterTheRaceQuitTakesTheFocusFromTheTrackAndTabKeepsIt)
 {
     MessageBoxAnswerer answerer;
     window.option(5)->setFocus();
@@ -352,8 +352,9 @@ TEST_F(AccessibilityTest, AfterTheRaceTabFromTheTrackReachesQuit)
     runUntilFinished();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_EQ(QApplication::focusWidget(), track());
-    QTest::keyClick(track(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), window.button(screen::Button::Quit));
+    // The one control left.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), window.button(screen::Button::Quit));
     QTest::keyClick(window.button(screen::Button::Quit), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(ended, 1);

@@ -303,6 +303,8 @@ TEST_P(WholeRaceTest, AWholeRaceClickedThroughAnnouncesEachWinnerWithItsVerdictT
     EXPECT_THAT(answerer.fontFamilies,
                 ::testing::Each(QFontInfo(window.button(screen::Button::Start)->font()).family().toStdString()));
     EXPECT_EQ(window.button(screen::Button::Quit)->text(), QStringLiteral("終了"));
+    // Quit appeared while the window held the focus, and took it.
+    EXPECT_EQ(window.focusWidget(), window.button(screen::Button::Quit));
 
     QTest::mouseClick(window.button(screen::Button::Quit), Qt::LeftButton);
     EXPECT_EQ(ended, 1);
@@ -320,6 +322,24 @@ TEST_F(WidgetTest, TheWindowCarriesItsIconInEverySize)
     const QList<QSize> sizes = window.windowIcon().availableSizes();
     for (int size : screen::kIconSizes)
         EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+}
+
+// Maximized, the window keeps its design size in the middle of the screen to restore to; the
+// whole screen as its own geometry is only for an X server with no window manager.
+TEST(WindowGeometryTest, MaximizedTheWindowRestoresToItsDesignSizeInTheMiddleOfTheScreen)
+{
+    screen::SceneModel scene;
+    screen::GameWindow window(scene);
+    window.showMaximizedOnScreen();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(window.isMaximized());
+    const QRect area = window.screen()->availableGeometry();
+    const QRect normal = window.normalGeometry();
+    EXPECT_EQ(normal.size(), screen::GameWindow::designSize());
+    EXPECT_TRUE(area.contains(normal)) << "restored within the screen";
+    EXPECT_LE(std::abs(normal.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(normal.center().y() - area.center().y()), 1);
+    EXPECT_EQ(screen::GameWindow::designSize(), QSize(792, 539));
 }
 
 TEST_F(WidgetTest, TheCloseBoxEndsTheProgramDuringTheFanfare)

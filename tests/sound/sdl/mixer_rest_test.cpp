@@ -1,7 +1,8 @@
-// The audio output rests while nothing sounds: SDL's audio thread stops mixing (it would
-// mix silence every 23 ms) from the moment the output opens until a cue starts, and again
-// once the last cue has ended or been stopped. Watched through a post-mix hook, which runs
-// once for every buffer the audio thread mixes.
+// The audio output is open only while something can sound: closed once the cues are decoded,
+// opened by the first cue, resting between cues while more can follow (SDL's audio thread
+// then stops mixing; it would mix silence every 23 ms), and closed once the last cue has
+// ended with nothing more to come. Its mixing is watched through a post-mix hook, which runs
+// once for every buffer the audio thread mixes; whether it is open, through SDL_mixer.
 
 #include "sound/sdl/Mixer.h"
 #include "sound/sdl/SdlCuePlayer.h"
@@ -10,6 +11,7 @@
 
 #include <SDL_mixer.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -114,10 +116,78 @@ protected:
     }
 };
 
-TEST_F(MixerRestTest, TheOutputRestsUntilACueStartsAndAgainOnceTheLastHasEndedByItself)
+// Whether SDL_mixer has an output open.
+bool outputOpen()
+{
+    return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
+}
+
+TEST_F(MixerRestTest, TheOutputOpensForTheFirstCueRestsBetweenCuesAndClosesAfterTheLastWithNoMoreToCome)
+{
+    write(sound::Cue::Gate, 100ms);
+    sound::SdlCuePlayer player({folder.string(), reported.report(), mainThread.hook()});
+    player.prepare();
+    EXPECT_FALSE(outputOpen()) << "nothing sounds before the first cue";
+
+    player.play(sound::Cue::Gate);
+    ASSERT_TRUE(outputOpen());
+    // Opening puts the mixer's own hook in place; the counter goes in after it.
+    Mix_SetPostMix(&countBuffer, nullptr);
+    EXPECT_TRUE(mixing());
+
+    // The cue has ended on the audio thread, which asked for the check on the main thread;
+    // more cues can follow, so the output stays open and rests.
+    EXPECT_GE(mainThread.runWhenThere(), 1);
+    EXPECT_TRUE(outputOpen());
+    EXPECT_FALSE(mixing());
+
+    player.expectNoMore();
+    EXPECT_FALSE(outputOpen());
+
+    // Opened again, it plays what was decoded before.
+    player.play(sound::Cue::Gate);
+    ASSERT_TRUE(outputOpen());
+    Mix_SetPostMix(&countBuffer, nullptr);
+    EXPECT_TRUE(mixing());
+    player.close();
+}
+
+TEST_F(MixerRestTest, NoMoreToComeWhileACueSoundsClosesTheOutputWhenItEnds)
+{
+    write(sound::Cue::Gate, 300ms);
+    sound::SdlCuePlayer player({folder.string(), reported.report(), mainThread.hook()});
+    player.prepare();
+    player.play(sound::Cue::Gate);
+    player.expectNoMore();
+    EXPECT_TRUE(outputOpen()) << "the gate still sounds";
+    EXPECT_GE(mainThread.runWhenThere(), 1);
+    EXPECT_FALSE(outputOpen());
+    player.close();
+}
+
+// Start going down opens the output ahead of the fanfare; a press that ends off the button
+// starts nothing, and the output closes again.
+TEST_F(MixerRestTest, StandingByOpensTheOutputAndNoMoreToComeClosesItWithoutACue)
+{
+    write(sound::Cue::Gate, 100ms);
+    sound::SdlCuePlayer player({folder.string(), reported.report(), mainThread.hook()});
+    player.prepare();
+    player.standBy();
+    EXPECT_TRUE(outputOpen());
+    player.expectNoMore();
+    EXPECT_FALSE(outputOpen());
+    player.standBy();
+    player.play(sound::Cue::Gate);
+    EXPECT_TRUE(Mix_Playing(sound::mixerChannel(sound::Cue::Gate)));
+    player.close();
+}
+
+TEST_F(MixerRestTest, WhileMoreCanComeTheOutputRestsWhenACueEndsByItself)
 {
     sound::Mixer mixer(reported.report(), mainThread.hook());
     ASSERT_TRUE(mixer.open());
+    mixer.expectMore(true);
+    mixer.rest();
     Mix_SetPostMix(&countBuffer, nullptr);
     EXPECT_TRUE(mixer.resting());
     EXPECT_FALSE(mixing());
@@ -130,7 +200,6 @@ TEST_F(MixerRestTest, TheOutputRestsUntilACueStartsAndAgainOnceTheLastHasEndedBy
     EXPECT_FALSE(mixer.resting());
     EXPECT_TRUE(mixing());
 
-    // The cue has ended on the audio thread, which asked for the check on the main thread.
     EXPECT_GE(mainThread.runWhenThere(), 1);
     EXPECT_TRUE(mixer.resting());
     EXPECT_FALSE(mixing());
@@ -143,9 +212,9 @@ TEST_F(MixerRestTest, WhileAnotherCueSoundsTheEndOfOneLeavesTheOutputRunning)
     write(sound::Cue::Hoofbeats, 5000ms);
     sound::SdlCuePlayer player({folder.string(), reported.report(), mainThread.hook()});
     player.prepare();
-    Mix_SetPostMix(&countBuffer, nullptr);
     player.play(sound::Cue::Hoofbeats);
     player.play(sound::Cue::Gate);
+    Mix_SetPostMix(&countBuffer, nullptr);
     EXPECT_GE(mainThread.runWhenThere(), 1);
     EXPECT_TRUE(mixing()) << "the hoofbeats still sound";
     player.close();
@@ -157,9 +226,9 @@ TEST_F(MixerRestTest, StoppingTheLastCueLetsTheOutputRestAndTheNextCueStartsItAg
     write(sound::Cue::Cheer, 5000ms);
     sound::SdlCuePlayer player({folder.string(), reported.report(), mainThread.hook()});
     player.prepare();
-    Mix_SetPostMix(&countBuffer, nullptr);
     player.play(sound::Cue::Hoofbeats);
     player.play(sound::Cue::Cheer);
+    Mix_SetPostMix(&countBuffer, nullptr);
     player.stop(sound::Cue::Hoofbeats);
     mainThread.runWhenThere();
     EXPECT_TRUE(mixing()) << "the cheer still sounds";
@@ -176,6 +245,8 @@ TEST_F(MixerRestTest, ClosingARestingOutputReturns)
 {
     sound::Mixer mixer(reported.report(), mainThread.hook());
     ASSERT_TRUE(mixer.open());
+    mixer.expectMore(true);
+    mixer.rest();
     ASSERT_TRUE(mixer.resting());
     mixer.close();
     EXPECT_FALSE(mixer.isOpen());

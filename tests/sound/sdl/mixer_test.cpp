@@ -1,10 +1,11 @@
 // The SDL2_mixer player on SDL's silent dummy output: files that cannot be played are
 // reported once and leave the game running; cues sound side by side; stopping what never
-// played does nothing.
+// played does nothing; with no driver that can open, each is tried and named once.
 
 #include "sound/sdl/Mixer.h"
 #include "sound/sdl/SdlCuePlayer.h"
 #include "support/Fakes.h"
+#include "support/NoAudioDriver.h"
 #include "support/WavFile.h"
 
 #include <SDL.h>
@@ -364,6 +365,7 @@ TEST_F(MixerTest, StopOnACueThatNeverPlayedDoesNothing)
     EXPECT_TRUE(reported.lines.empty());
 }
 
+<<<<<<< HEAD
 // The bytes of the last buffer the output mixed, seen by an effect on the whole mix.
 std::atomic<int> g_mixedBytes{0};
 
@@ -393,6 +395,27 @@ TEST_F(MixerTest, TheOutputMixesInBuffersOfAtMost25Milliseconds)
     ASSERT_NE(Mix_QuerySpec(&frequency, &format, &channels), 0);
     const int frames = g_mixedBytes / (channels * SDL_AUDIO_BITSIZE(format) / 8);
     EXPECT_LE(1000.0 * frames / frequency, 25.0) << frames << " frames at " << frequency << " Hz";
+=======
+// SDL's default driver fails (here the one SDL_AUDIODRIVER names); PulseAudio, PipeWire and
+// ALSA are tried in turn, and one line says what each said before the game plays silently.
+// Opening the output again for the next cue says nothing more.
+TEST_F(MixerTest, WithNoDriverThatOpensEachIsTriedAndOneLineSaysWhatEachSaid)
+{
+    testing_support::withNoAudioDriver();
+    writeBytes(fileOf(sound::Cue::Gate), wholeWav());
+    sound::SdlCuePlayer player({folder.string(), reported.report()});
+    player.play(sound::Cue::Gate);
+    EXPECT_TRUE(sounding(sound::Cue::Gate)) << "the silent output plays";
+    player.expectNoMore();
+    player.stop(sound::Cue::Gate);
+    player.play(sound::Cue::Gate);
+    EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
+    EXPECT_THAT(
+        reported.lines,
+        ElementsAre(::testing::MatchesRegex("no audio device: tried nosuchdriver \\(Audio target 'nosuchdriver' not "
+                                            "available\\), pulseaudio \\(.+\\), pipewire \\(.+\\), alsa "
+                                            "\\(.+\\); playing silently")));
+>>>>>>> ba744d2 (Restored, the window has its design size in the middle of the screen; the whole screen as its geometry only on X11 without a window manager. Quit takes the focus the window holds when it appears. Tests of the output's life, the driver search and the press that opens the output)
     player.close();
 }
 
