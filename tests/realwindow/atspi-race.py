@@ -361,10 +361,11 @@ if END_NEWS not in said:
     fail(f"the end of the race announced {said}")
 ok(f"announced: {END_NEWS}")
 print("result:")
-wait_for(lambda: "active" in states(frame) and "focused" in states(track), 5,
-         "the window holding the keyboard at the result")
+# Quit appeared while the window held the focus (on the track), and took it.
+wait_for(lambda: "active" in states(frame) and "focused" in states(quit_button), 5,
+         "Quit holding the keyboard at the result")
 expect_states(frame, "the window at the result", has=("active", "showing"))
-expect_states(quit_button, "Quit at the result", has=("showing", "focusable", "enabled"))
+expect_states(quit_button, "Quit at the result", has=("showing", "focusable", "enabled", "focused"))
 expect_states(start, "Start at the result", lacks=("showing",))
 if notification[0].name != END_NEWS:
     fail(f"the notification says {notification[0].name!r} at the result")
@@ -372,7 +373,7 @@ print(f"    window: {sorted(states(frame))}")
 print(f"    track: {sorted(states(track))}")
 print(f"    Quit: {sorted(states(quit_button))}")
 print(f"    notification: {notification[0].name!r}")
-ok("the window holds the keyboard, on the track; Quit shows and can take it; the notification tells the end")
+ok("the window is active, Quit shows and holds the focus, the notification tells the end")
 
 print("Quit:")
 press(quit_button)

@@ -5,6 +5,7 @@
 # their moments, and the whole race for its levels and the stop at the finish.
 #
 #   realwindow-test.sh <horserace binary> [folder for the screenshots and the recording]
+#                      [sound server: pulseaudio, pipewire or pipewire-alone; see servers.sh]
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/sound-server.sh"
 
@@ -42,7 +43,7 @@ recorded_until() {
 }
 
 start_xvfb
-start_sound_server "$recording"
+start_sound_server "$recording" "${3:-pulseaudio}"
 audio_open=$sound_server_started
 start_game "$game"
 # A second of the scene before Start goes into the recording, to be checked for silence.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sound servers of the test's own, each in a private runtime folder, with one null sink named
 # "game" that suspends when nothing plays into it, as a desktop's sink does. Source it after
 # lib.sh, then:
@@ -8,6 +9,7 @@
 #                          into the sink; with the PulseAudio layer pactl works too.
 #   server_pids            the server's processes, one a line
 #   sink_state             the sink's state: running, idle or suspended
+#   sink_settled <seconds> whether it has stayed suspended that long
 #   server_cost <seconds>  "<context switches a second> <% of a core>" of all the server's
 #                          processes over that long, from /proc
 #   stop_server            stops it; it is stopped anyway when the test exits
@@ -113,6 +115,18 @@ sink_state() {
     fi
 }
 sink_suspended() { [[ $(sink_state) == suspended ]]; }
+
+# Whether the sink has stayed suspended for $1 seconds, as seen by calls one after another
+# (through wait_for): the server settles for a moment after suspending.
+suspended_since=
+sink_settled() { # seconds
+    if ! sink_suspended; then
+        suspended_since=
+        return 1
+    fi
+    [[ -n $suspended_since ]] || suspended_since=$(now)
+    awk -v s="$suspended_since" -v t="$(now)" -v d="$1" 'BEGIN { exit !(t - s >= d) }'
+}
 
 # Context switches (voluntary and not) and CPU time in nanoseconds of every thread of the
 # server's processes, summed.

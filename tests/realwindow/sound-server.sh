@@ -1,17 +1,24 @@
 # shellcheck shell=bash
-# A PulseAudio server of the test's own, as players hear the game through, on a machine
-# with no sound card. Source it after lib.sh, then:
+# A sound server of the test's own, as players hear the game through, on a machine with no
+# sound card. Source it after lib.sh, then:
 #
-#   start_sound_server <file>   the server runs, and a game started after it plays into it;
-#                               everything the server outputs goes into <file> (44.1 kHz
-#                               s16le stereo, raw), in real time, silence included
+#   start_sound_server <file> [pulseaudio|pipewire|pipewire-alone]
+#                               the server runs (PulseAudio unless named: PipeWire with its
+#                               PulseAudio layer, or alone; see servers.sh), and a game
+#                               started after it plays into it; everything the server
+#                               outputs goes into <file> (44.1 kHz s16le stereo, raw), in
+#                               real time, silence included
 #   sound_server_started        when the recording's first frame was output (seconds)
 #   stop_sound_server           stops the server; the recording is then complete
 #
 # The server's one sink writes its output into a pipe, clocked by the system clock. A null
 # sink's monitor would do as well in principle, but parec drops the stretches where nothing
-# plays, which loses the timing of the cues.
+# plays, which loses the timing of the cues. PipeWire's sink is recorded from its monitor,
+# which runs on without a pause while it is recorded.
 # The server is stopped when the test exits.
+
+# shellcheck source=servers.sh
+source "$(dirname "${BASH_SOURCE[0]}")/servers.sh"
 
 sound_server_pid=
 sound_server_dir=
@@ -20,6 +27,17 @@ sound_server_started=
 
 start_sound_server() {
     local recording=$1
+    if [[ ${2:-pulseaudio} != pulseaudio ]]; then
+        start_server "$2"
+        pw-record --target game -P '{ stream.capture.sink = true }' --rate 44100 --channels 2 --format s16 - \
+            >"$recording" 2>"$server_dir/recorder.log" &
+        recorder_pid=$!
+        wait_for 10 "the recording of PipeWire's sink" test -s "$recording"
+        # The scripts that source this read it.
+        # shellcheck disable=SC2034
+        sound_server_started=$(at "$(now)" "-$(stat -c %s "$recording" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
+        return 0
+    fi
     sound_server_dir=$(mktemp -d)
     local runtime=$sound_server_dir/runtime
     mkdir -m 0700 "$runtime"
@@ -58,6 +76,16 @@ sound_server_playing() { # recording
 }
 
 stop_sound_server() {
+    if [[ -n $server_kind ]]; then
+        if [[ -n $recorder_pid ]]; then
+            kill "$recorder_pid" 2>/dev/null || true
+            wait "$recorder_pid" 2>/dev/null || true
+        fi
+        recorder_pid=
+        stop_server
+        server_kind=
+        return 0
+    fi
     if [[ -n $sound_server_pid ]]; then
         kill "$sound_server_pid" 2>/dev/null || true
         wait "$sound_server_pid" 2>/dev/null || true
@@ -73,4 +101,4 @@ stop_sound_server() {
 }
 
 # The server goes down before lib.sh's cleanup removes the test's folder.
-trap 'stop_sound_server; cleanup' EXIT
+trap 'stop_sound_server; stop_server; cleanup' EXIT

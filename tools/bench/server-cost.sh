@@ -12,11 +12,12 @@ source "$(dirname "$0")/../../tests/realwindow/servers.sh"
 game=$1
 seconds=${2:-5}
 
-# The sink's state once it has had a few seconds to suspend; the game may keep it running.
+# The sink's state once it has stayed suspended for a second, or after six seconds; the game
+# may keep it running.
 settled_state() {
     local _
     for _ in $(seq 60); do
-        sink_suspended && break
+        sink_settled 1 && break
         sleep 0.1
     done
     sink_state
@@ -38,11 +39,11 @@ for o in json.load(sys.stdin):
     fi
 }
 
-start_xvfb
+start_xvfb -screen 0 1280x1024x24
 for kind in pulseaudio pipewire pipewire-alone; do
     echo "== $kind =="
     start_server "$kind"
-    wait_for 10 "the sink suspended with no stream" sink_suspended
+    wait_for 10 "the sink suspended with no stream" sink_settled 1
     echo "server alone: $(server_cost "$seconds" | awk '{ printf "%s switches/s, %s %% CPU", $1, $2 }'), sink $(sink_state)"
     start_game "$game"
     state=$(settled_state)
