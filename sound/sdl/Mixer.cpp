@@ -307,6 +307,17 @@ void Mixer::rest()
         closeOutput();
         return;
     }
+    hold();
+}
+
+void Mixer::standBy()
+{
+    if (open() && Mix_Playing(-1) == 0 && !Mix_PlayingMusic())
+        hold();
+}
+
+void Mixer::hold()
+{
     if (m_resting || m_device == 0)
         return;
     // The audio thread finishes the buffer it is mixing, with the last sound's tail, and

@@ -83,6 +83,9 @@ public:
     void expectMore(bool more);
     // Lets the output rest, or closes it, if nothing sounds; called from the main thread only.
     void rest();
+    // Opens the output for a sound about to start, resting: a server that had been
+    // receiving silence from it would play the sound only after that.
+    void standBy();
     bool resting() const { return m_resting; }
 
     // Silences every channel and closes the output for good; what was loaded is gone.
@@ -94,6 +97,8 @@ private:
     bool chooseOutput();
     bool openOutput();
     void closeOutput();
+    // Holds the audio thread before its next buffer.
+    void hold();
     void nameStreams() const;
     static void soundEnded();
 

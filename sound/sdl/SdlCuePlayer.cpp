@@ -55,7 +55,7 @@ void SdlCuePlayer::prepare()
 
 void SdlCuePlayer::standBy()
 {
-    m_mixer.open();
+    m_mixer.standBy();
 }
 
 void SdlCuePlayer::expectNoMore()

@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# What the game costs a sound server while it stands still: the server's context switches a
-# second and its share of a core (all its processes, from /proc) with no game, with the game
-# before Start and with the game after the verdict, and the sink's state in each; what the
-# server's mixer calls the game's stream; and what the game printed. For PulseAudio, for
-# PipeWire with its PulseAudio layer, and for PipeWire alone. Figures only.
+# The game on sound servers of its own: how long after the Start click the fanfare's first
+# sample reaches the server (the sound probe, the output opened at the click as Return opens
+# it, and at the press of a click held 100 ms); what the game costs the server while it
+# stands still (the server's context switches a second and its share of a core, all its
+# processes, from /proc, with no game, with the game before Start and after the verdict) and
+# the sink's state; what the server's mixer calls the game's stream; and what the game
+# printed. For PulseAudio, for PipeWire with its PulseAudio layer (SDL's PulseAudio driver,
+# and its PipeWire one), and for PipeWire alone. Figures only.
 #
-#   server-cost.sh <horserace binary> [seconds a phase]
+#   server-cost.sh <horserace binary> <sound probe> [seconds a phase] [probe runs]
 source "$(dirname "$0")/../../tests/realwindow/lib.sh"
 source "$(dirname "$0")/../../tests/realwindow/servers.sh"
 
 game=$1
-seconds=${2:-5}
+probe=$2
+seconds=${3:-5}
+runs=${4:-3}
+
+# The probe's figure for the fanfare, the median of its runs.
+fanfare_delay() { # driver, hold ms
+    local _
+    for _ in $(seq "$runs"); do
+        SDL_AUDIODRIVER=$1 BENCH_PULSE_MONITOR=game.monitor BENCH_HOLD_MS=$2 "$probe" 2>>"$work/probe.log" |
+            awk '/^fanfare after the Start click/ { print $6 }'
+    done | sort -n | awk '{ v[NR] = $1; all = all " " $1 } END { printf "median %s ms (runs:%s)\n", v[int((NR + 1) / 2)], all }'
+}
 
 # The sink's state once it has stayed suspended for a second, or after six seconds; the game
 # may keep it running.
@@ -44,6 +58,16 @@ for kind in pulseaudio pipewire pipewire-alone; do
     echo "== $kind =="
     start_server "$kind"
     wait_for 10 "the sink suspended with no stream" sink_settled 1
+    if [[ $kind != pipewire-alone ]]; then
+        drivers=(pulseaudio)
+        [[ $kind == pipewire ]] && drivers+=(pipewire)
+        for driver in "${drivers[@]}"; do
+            echo "Start click to the fanfare's first sample at the sink, SDL's $driver driver:"
+            echo "  output opened at the click (Return): $(fanfare_delay "$driver" 0)"
+            echo "  output opened at the press, click held 100 ms: $(fanfare_delay "$driver" 100)"
+        done
+        wait_for 10 "the sink suspended after the probe" sink_settled 1
+    fi
     echo "server alone: $(server_cost "$seconds" | awk '{ printf "%s switches/s, %s %% CPU", $1, $2 }'), sink $(sink_state)"
     start_game "$game"
     state=$(settled_state)

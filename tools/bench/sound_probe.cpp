@@ -16,13 +16,18 @@
 // gate tick the first audible sample reached the sink: the wait for the mixer, SDL's stream
 // buffer and the server's own latency together.
 //
+// The game opens its output as Start goes down. By default the probe clicks Start at once,
+// as Return does, so the output opens at the click; with BENCH_HOLD_MS it presses the mouse
+// button on Start, holds it that long, as a hand does, and measures from the release.
+//
 //   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=<file> horserace_sound_probe
-//   SDL_AUDIODRIVER=pulseaudio BENCH_PULSE_MONITOR=<source> horserace_sound_probe
+//   SDL_AUDIODRIVER=pulseaudio|pipewire BENCH_PULSE_MONITOR=<source> [BENCH_HOLD_MS=<ms>] horserace_sound_probe
 
 #include "app/Game.h"
 #include "app/Run.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <SDL_mixer.h>
@@ -279,13 +284,17 @@ int main(int argc, char** argv)
     const char* file = std::getenv("SDL_DISKAUDIOFILE");
     const char* monitor = std::getenv("BENCH_PULSE_MONITOR");
     const bool disk = driver && std::strcmp(driver, "disk") == 0 && file;
-    if (!disk && !(driver && std::strcmp(driver, "pulseaudio") == 0 && monitor)) {
-        std::fprintf(stderr,
-                     "usage: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=<file> %s\n"
-                     "       SDL_AUDIODRIVER=pulseaudio BENCH_PULSE_MONITOR=<source> %s\n",
-                     argv[0], argv[0]);
+    const bool server = driver && (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pipewire") == 0);
+    if (!disk && !(server && monitor)) {
+        std::fprintf(
+            stderr,
+            "usage: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=<file> %s\n"
+            "       SDL_AUDIODRIVER=pulseaudio|pipewire BENCH_PULSE_MONITOR=<source> [BENCH_HOLD_MS=<ms>] %s\n",
+            argv[0], argv[0]);
         return 2;
     }
+    const char* hold = std::getenv("BENCH_HOLD_MS");
+    const int holdMs = hold ? std::atoi(hold) : 0;
     std::optional<MonitorCapture> capture;
     if (!disk) {
         capture.emplace(monitor);
@@ -302,8 +311,8 @@ int main(int argc, char** argv)
 
     app::RunHooks hooks;
     hooks.ready = [&](app::Game& game) {
-        // The output is open once the sounds are loaded.
-        Mix_SetPostMix(&countMixed, nullptr);
+        // The sounds are loaded and the output closed; it opens as Start goes down, and the
+        // observer goes in once it is open (opening puts the mixer's own last step there).
         auto& window = game.window();
         // The gate delay's tick plays the gate sound: mark the output just before it runs.
         game.clock().setHandler(services::TimerId::GateDelay, [&] {
@@ -317,11 +326,31 @@ int main(int argc, char** argv)
         // A second of silence first, so the fanfare starts from a quiet output; three
         // through a sound server, whose sink renders far ahead until the monitor's stream
         // has brought its latency down.
-        QTimer::singleShot(capture ? 3s : 1s, &window, [&] {
-            click = markBefore();
-            clickedAt = Clock::now();
-            window.button(screen::Button::Start)->click();
+        QPushButton* start = window.button(screen::Button::Start);
+        const auto clickStart = [&, start] {
+            if (holdMs > 0) {
+                click = markBefore();
+                clickedAt = Clock::now();
+                QTest::mouseRelease(start, Qt::LeftButton);
+            } else {
+                // The output opens within the click: what it mixed before the observer
+                // went in counts as coming first.
+                g_mixedFrames = 0;
+                click = {0, {}};
+                clickedAt = Clock::now();
+                start->click();
+                Mix_SetPostMix(&countMixed, nullptr);
+            }
             awaitNextBuffer(click, clickedAt);
+        };
+        QTimer::singleShot(capture ? 3s : 1s, &window, [&, start, clickStart] {
+            if (holdMs <= 0) {
+                clickStart();
+                return;
+            }
+            QTest::mousePress(start, Qt::LeftButton);
+            Mix_SetPostMix(&countMixed, nullptr);
+            QTimer::singleShot(holdMs, &window, clickStart);
         });
         // The gate falls due nine seconds after Start; should it never come, end anyway.
         QTimer::singleShot(20s, &window, [&window] { window.close(); });
