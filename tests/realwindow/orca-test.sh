@@ -125,7 +125,8 @@ done
 
 wait_active "$game_window" 5
 wait_for 10 "Orca telling the end of the race" said_since 0 'レースが終わりました'
-press_and_hear Tab '終了' "Quit"
+# Quit took the focus as it appeared: Orca reads it, and Return presses it.
+wait_for 10 "Orca reading Quit" said_since "$before" '終了'
 xdotool key --delay 0 Return
 wait_exit 5
 [[ $exit_status == 0 ]] || fail "Quit ended the program with status $exit_status"

@@ -365,7 +365,6 @@ TEST_F(MixerTest, StopOnACueThatNeverPlayedDoesNothing)
     EXPECT_TRUE(reported.lines.empty());
 }
 
-<<<<<<< HEAD
 // The bytes of the last buffer the output mixed, seen by an effect on the whole mix.
 std::atomic<int> g_mixedBytes{0};
 
@@ -395,7 +394,9 @@ TEST_F(MixerTest, TheOutputMixesInBuffersOfAtMost25Milliseconds)
     ASSERT_NE(Mix_QuerySpec(&frequency, &format, &channels), 0);
     const int frames = g_mixedBytes / (channels * SDL_AUDIO_BITSIZE(format) / 8);
     EXPECT_LE(1000.0 * frames / frequency, 25.0) << frames << " frames at " << frequency << " Hz";
-=======
+    player.close();
+}
+
 // SDL's default driver fails (here the one SDL_AUDIODRIVER names); PulseAudio, PipeWire and
 // ALSA are tried in turn, and one line says what each said before the game plays silently.
 // Opening the output again for the next cue says nothing more.
@@ -415,7 +416,6 @@ TEST_F(MixerTest, WithNoDriverThatOpensEachIsTriedAndOneLineSaysWhatEachSaid)
         ElementsAre(::testing::MatchesRegex("no audio device: tried nosuchdriver \\(Audio target 'nosuchdriver' not "
                                             "available\\), pulseaudio \\(.+\\), pipewire \\(.+\\), alsa "
                                             "\\(.+\\); playing silently")));
->>>>>>> ba744d2 (Restored, the window has its design size in the middle of the screen; the whole screen as its geometry only on X11 without a window manager. Quit takes the focus the window holds when it appears. Tests of the output's life, the driver search and the press that opens the output)
     player.close();
 }
 
