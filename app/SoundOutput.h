@@ -1,9 +1,10 @@
 #pragma once
 
-// Keeps the audio output open only while a cue can start: from the moment Start goes down
-// (opening the output takes longer than the fanfare may wait after the click), through the
-// race, and no longer once the race is over. A press that ends off the button lets the
-// output close again.
+// Keeps the audio output open only while a cue can start: from the moment Start goes down,
+// through the race, and no longer once the race is over. Opened as the button goes down and
+// held at rest, the output plays the fanfare the moment the click comes; opened at the click,
+// the fanfare would wait for the opening, some 2 to 20 ms on a sound server. A press that
+// ends off the button lets the output close again.
 
 #include "race/Race.h"
 #include "screen/qt/GameWindow.h"

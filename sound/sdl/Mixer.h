@@ -8,7 +8,7 @@
 // An open output costs the sound server work all the time, silence too, and keeps its sound
 // card awake, so the output is open only while something can sound: the sounds stay decoded
 // while it is closed (always in the one format the output is opened with), and opening it
-// again takes a few milliseconds. While it is open and nothing sounds but more can follow,
+// again takes some 2 to 20 milliseconds. While it is open and nothing sounds but more can follow,
 // the main thread holds the output's lock, so that SDL's audio thread waits on it instead
 // of mixing silence; starting a sound releases it, and the sound is mixed at once.
 //
