@@ -256,9 +256,8 @@ bool Mixer::open()
     snd_lib_error_set_handler(&quietAlsa);
     nameStreams();
     m_ready = chooseOutput();
-    if (m_ready) {
+    if (m_ready)
         Mix_Init(MIX_INIT_MID);
-    }
     return m_ready;
 }
 

@@ -8,22 +8,17 @@
 // An open output costs the sound server work all the time, silence too, and keeps its sound
 // card awake, so the output is open only while something can sound: the sounds stay decoded
 // while it is closed (always in the one format the output is opened with), and opening it
-// again takes some 2 to 20 milliseconds. While it is open and nothing sounds but more can follow,
-// the main thread holds the output's lock, so that SDL's audio thread waits on it instead
-// of mixing silence; starting a sound releases it, and the sound is mixed at once.
+// again takes some 2 to 20 milliseconds. While it is open and nothing sounds but more can
+// follow, the main thread holds the output's lock, so that SDL's audio thread waits on it
+// instead of mixing silence; starting a sound releases it, and the sound is mixed at once.
 //
-<<<<<<< HEAD
 // A WAV file already in the output's own format plays straight from a mapping of the file:
 // only the part a race gets to play is ever read into memory, where a decoded copy would hold
 // all of it (the hoofbeats last twice the longest race, for a machine that loses ticks).
 //
-// Nothing here is fatal: with no audio device the mixer plays into SDL's silent dummy
-// output, and a file that cannot be used is reported once and stays silent.
-=======
 // Nothing here is fatal: where SDL's default audio driver fails, the other real ones are
 // tried, then the mixer plays into SDL's silent dummy output, saying once what was tried;
 // a file that cannot be used is reported once and stays silent.
->>>>>>> 31551ab (The audio output is open only while something can sound: it opens when Start goes down, rests between cues, and closes after the verdict; a failing default driver is followed by SDL's other real drivers, and the stream carries the game's name, icon and role)
 
 #include "sound/player/SoundPlayer.h"
 #include "sound/sdl/PeakLimiter.h"
