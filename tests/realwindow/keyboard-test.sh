@@ -2,7 +2,8 @@
 # A whole race played with the keyboard alone, under a real window manager: the focus frame
 # on Start from launch, Tab into the option buttons, Space and the arrows to choose, Start
 # pressed by Return or keypad Enter, a change of choice during the fanfare, the two messages
-# answered by their own keys, Tab to Quit and Quit pressed. No mouse event is sent.
+# answered by their own keys, Quit taking the focus as it appears and pressed. No mouse event
+# is sent.
 #
 #   keyboard-test.sh <horserace binary> <return|enter> [folder for the screenshots] [listen]
 # "return" presses Start with Return, answers the messages with Return and Space, and Quit
@@ -124,8 +125,7 @@ awk -v s="$started" -v f="$finished" 'BEGIN { exit !(f - s > 9) }' || fail "the 
 
 wait_active "$game_window" 5
 wait_for 5 "Quit shown" button_place_changed 0,255,0
-press Tab
-wait_button_frame "Tab from the window reaches Quit" quit
+wait_button_frame "Quit taking the focus as it appears" quit
 press "$quit_key"
 wait_exit 5
 [[ $exit_status == 0 ]] || fail "Quit ended the program with status $exit_status"
@@ -137,8 +137,8 @@ if [[ -n $listen ]]; then
     sed 's/^/    /' "$work/heard.log"
     # Each of these patterns, in this order; other things may be told between them. A moment is
     # announced after the focus has settled, so the reader's focus speech cannot cut it. The
-    # focus goes to the track when the options go; the verdict says the pick, changed to
-    # runner 2 during the fanfare, after its own text.
+    # focus goes to the track when the options go, and to Quit when it appears; the verdict
+    # says the pick, changed to runner 2 during the fanfare, after its own text.
     heard=(
         "checked: radio button '３番'"
         "focus: push button 'スタート'"
@@ -149,8 +149,6 @@ if [[ -n $listen ]]; then
         "announced: ゲートが開きました。"
         "message: dialog '競馬予想': 一着は"
         "message: dialog '競馬予想': 予想*。予想は２番でした。"
-        "announced: レースが終わりました。"
-        "focus: push button '終了'"
     )
     next=0
     while IFS= read -r told && ((next < ${#heard[@]})); do
@@ -158,6 +156,12 @@ if [[ -n $listen ]]; then
         [[ $told == *${heard[next]}* ]] && next=$((next + 1))
     done <"$work/heard.log"
     ((next == ${#heard[@]})) || fail "the reader never heard, after the others: ${heard[next]}"
+    # After the verdict, the end and Quit taking the focus, in whichever order the window's
+    # coming back and the announcement reach the reader.
+    after=$(sed -n "/予想は２番でした。/,\$p" "$work/heard.log")
+    for told in "focus: push button '終了'" "announced: レースが終わりました。"; do
+        [[ $after == *"$told"* ]] || fail "the reader never heard, after the verdict: $told"
+    done
     echo "ok: the reader heard the choice, Start, the gate, the messages with the pick, the end and Quit"
     # Messages are no warnings, and the window is not read again when the options go.
     ! grep -E "alert: |focus: frame" "$work/heard.log" || fail "the reader was told of a warning or the frame"
