@@ -148,7 +148,7 @@ if [[ -n $listen ]]; then
         "focus: filler 'コース'"
         "announced: ゲートが開きました。"
         "message: dialog '競馬予想': 一着は"
-        "message: dialog '競馬予想': 予想*。予想は２番でした。"
+        "message: dialog '競馬予想': 予想[は的][ず中][れ！]*予想は２番でした。"
     )
     next=0
     while IFS= read -r told && ((next < ${#heard[@]})); do

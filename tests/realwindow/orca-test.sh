@@ -142,7 +142,7 @@ cut -d' ' -f2- "$work/spoken.txt" >"$work/said.txt"
 # The window is read with its one-sentence description at launch; the status line with how a
 # race goes, on request; the pick; Start's and the
 # gate's announcements as their text alone; each message as a dialog (Orca's ダイアログ) with
-# its whole text, the verdict's with the pick after it; the end; Quit.
+# its whole text, the verdict's with the pick after it; then the end and Quit.
 expected=(
     '競馬予想 フレーム.'
     '９頭の競馬で一着の馬を予想するゲームです。'
@@ -156,8 +156,6 @@ expected=(
     'ゲートが開きました。レースが始まりました。'
     '競馬予想 ダイアログ 一着は[１-９]番でした。'
     '競馬予想 ダイアログ 予想[は的][ず中][れ！]*予想は３番でした。'
-    'レースが終わりました。「終了」でゲームを閉じます。'
-    '終了 プッシュボタン.'
 )
 next=0
 line_of=()
@@ -171,6 +169,12 @@ while IFS= read -r said && ((next < ${#expected[@]})); do
     fi
 done <"$work/said.txt"
 ((next == ${#expected[@]})) || fail "Orca never said, after the lines before it: ${expected[next]}"
+# After the last verdict, the end and Quit taking the focus, in whichever order the
+# announcement and the focus reach Orca.
+last_verdict=$(grep -n '^競馬予想 ダイアログ 予想' "$work/said.txt" | tail -n1 | cut -d: -f1)
+for told in 'レースが終わりました。「終了」でゲームを閉じます。' '終了 プッシュボタン.'; do
+    tail -n "+$last_verdict" "$work/said.txt" | grep -qxF "$told" || fail "Orca never said, after the verdict: $told"
+done
 echo "ok: Orca said the launch, the rules on request, the pick, Start, the gate, the winner, the verdict with the pick, the end and Quit in turn"
 
 # Once: never again when the window comes back from a message or the focus leaves an option.
