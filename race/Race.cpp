@@ -70,6 +70,7 @@ void Race::moveRunners()
 // own verdict on the pick.
 void Race::judgeFinish()
 {
+    const bool wasFinished = m_phase == Phase::Finished;
     for (int n = 1; n <= kRunnerCount; ++n) {
         if (!(m_scene.lineX(Line::Finish) > m_scene.runnerLeft(n)))
             continue;
@@ -83,11 +84,11 @@ void Race::judgeFinish()
         tell(&RaceListener::verdictGiven, Result{n, m_picked, hit});
         m_shell.messageBox(hit ? kHitMessage : kMissMessage);
         m_scene.setButtonVisible(Button::Quit, true);
-        if (m_phase != Phase::Finished) {
-            m_phase = Phase::Finished;
-            tell(&RaceListener::finished);
-        }
+        m_phase = Phase::Finished;
     }
+    // Told once every winner of a dead heat has had its verdict, so the end comes last.
+    if (!wasFinished && m_phase == Phase::Finished)
+        tell(&RaceListener::finished);
     settle(TimerId::FinishCheck);
 }
 

@@ -29,7 +29,8 @@ public:
     // A runner crossed the line and its verdict is reached: told between its winner's
     // message and its verdict's, once for each runner of a dead heat.
     virtual void verdictGiven(const Result&) {}
-    // The race is over and Quit is shown; told once, after the first winner's verdict.
+    // The race is over and Quit is shown; told once, after the last verdict (of every
+    // runner of a dead heat).
     virtual void finished() {}
 };
 

@@ -257,6 +257,50 @@ INSTANTIATE_TEST_SUITE_P(Finishes, FinishTest,
                                            FinishCase{8, 6, 715, {"一着は６番でした。", "予想はずれ"}},
                                            FinishCase{6, 8, 715, {"一着は８番でした。", "予想はずれ"}}));
 
+// Writes each moment the rules tell into the same log as the messages they show.
+class MomentLog final : public race::RaceListener {
+public:
+    explicit MomentLog(std::vector<std::string>& log)
+        : m_log(log)
+    {
+    }
+    void fanfareStarted() override { m_log.push_back("fanfare"); }
+    void gateOpened() override { m_log.push_back("gate"); }
+    void cheerStarted() override { m_log.push_back("cheer"); }
+    void verdictGiven(const race::Result& r) override
+    {
+        m_log.push_back("verdict " + std::to_string(r.winner) + " picked " + std::to_string(r.picked)
+                        + (r.hit ? " hit" : " missed"));
+    }
+    void finished() override { m_log.push_back("finished"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST_F(RaceTest, TheListenerIsToldEachMomentOnceAndTheEndAfterTheLastVerdictOfADeadHeat)
+{
+    std::vector<std::string> log;
+    MomentLog moments(log);
+    race.addListener(moments);
+    shell.whileOpen = [&](const std::string& text) { log.push_back(text); };
+
+    race.choose(5);
+    race.pressStart();
+    race.gateDelayElapsed();
+    placeAll(2000);
+    race.applyPaceRule();
+    race.applyPaceRule();
+    scene.setRunnerLeft(5, 700);
+    scene.setRunnerLeft(2, 710);
+    race.judgeFinish();
+
+    EXPECT_THAT(log,
+                ElementsAre("fanfare", "gate", "cheer", "一着は２番でした。", "verdict 2 picked 5 missed", "予想はずれ",
+                            "一着は５番でした。", "verdict 5 picked 5 hit", "予想的中！", "finished"));
+    EXPECT_EQ(race.phase(), race::Phase::Finished);
+}
+
 TEST_F(RaceTest, ADeadHeatAnnouncesEachWinnerInLaneOrderWithItsOwnVerdict)
 {
     race.choose(5);
