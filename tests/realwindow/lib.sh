@@ -83,7 +83,10 @@ start_xvfb() { # [Xvfb options...]
     exec 3>"$work/display"
     local options=("$@")
     ((${#options[@]})) || options=(-screen 0 1280x1024x24)
-    Xvfb -displayfd 3 "${options[@]}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    # -noreset: by default the server resets when its last client leaves, and a client that
+    # connects just then (openbox or the game right after the xprop that found the server
+    # answering) is refused.
+    Xvfb -displayfd 3 -noreset "${options[@]}" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 10 "Xvfb starting" test -s "$work/display"
     DISPLAY=:$(head -n1 "$work/display")
@@ -105,9 +108,8 @@ start_game() {
     game=$(realpath "$1")
     mkdir -p "$work/game"
     launch_game
-    # Now and then, on a machine running many X servers at once, the game's first connection
-    # is refused by a server that has just answered xprop. That is the harness's X server,
-    # not the game: start it once more, and say so.
+    # Should the game's first connection still be refused by a server that answers (the
+    # harness's X server, not the game), start it once more, and say so.
     if wait_for --or-not 20 "the game's window shown" game_window_shown_or_ended && game_ended \
         && grep -q "could not connect to display" "$work/game.log" && xvfb_answers; then
         echo "note: the game could not connect to $DISPLAY, which answers; starting it again: $(cat "$work/game.log")" >&2

@@ -33,10 +33,10 @@ case $desktop in
     *) scale=$desktop ;;
 esac
 
-# Xvfb keeps the resources xrdb sets only while a client holds it open, unless -noreset; the
-# screen is large enough for the whole scene at scale 3.
+# The server keeps the resources xrdb sets (start_xvfb never lets it reset); the screen is
+# large enough for the whole scene at scale 3.
 start_desktop() {
-    start_xvfb -noreset -screen 0 2400x1700x24
+    start_xvfb -screen 0 2400x1700x24
 }
 
 # A point of the layout on a screen at scale $1, as "x y".
