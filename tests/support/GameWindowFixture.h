@@ -60,4 +60,16 @@ protected:
     }
 };
 
+// The fixture `Fixture` (a GameWindowFixture) for a WholeRaceCase: with scripted draws every
+// runner draws alike, so the whole field moves as one and crosses the line together.
+template <typename Fixture>
+class WholeRace : public Fixture, public ::testing::WithParamInterface<WholeRaceCase> {
+protected:
+    WholeRace()
+        : Fixture(7, WholeRace::GetParam().draws)
+    {
+        this->scripted.setFallback(0.5f);
+    }
+};
+
 } // namespace testing_support

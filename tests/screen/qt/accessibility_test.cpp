@@ -240,15 +240,7 @@ TEST_F(AccessibilityTest, TheStatusLineHoldsTheRulesUntilTheFirstAnnouncementThe
     EXPECT_EQ(notification()->rect(), line->rect());
 }
 
-class MessagesTest : public AccessibilityTest, public ::testing::WithParamInterface<WholeRaceCase> {
-protected:
-    MessagesTest()
-        : AccessibilityTest(7, GetParam().draws)
-    {
-        // The whole field moves as one and crosses the line together.
-        scripted.setFallback(0.5f);
-    }
-};
+using MessagesTest = WholeRace<AccessibilityTest>;
 
 // Each message is a dialog, read whole; only a verdict says the pick after its text, once for
 // each runner of a dead heat, while the box itself shows its text alone.

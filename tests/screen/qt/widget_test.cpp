@@ -262,15 +262,7 @@ TEST_F(WidgetTest, FocusAloneSelectsNothingButEveryChangeOfSelectionCounts)
     EXPECT_EQ(game.race().pick(3), 0);
 }
 
-class WholeRaceTest : public WidgetTest, public ::testing::WithParamInterface<WholeRaceCase> {
-protected:
-    WholeRaceTest()
-        : WidgetTest(7, GetParam().draws)
-    {
-        // Every runner draws alike: the whole field moves as one and crosses the line together.
-        scripted.setFallback(0.5f);
-    }
-};
+using WholeRaceTest = WholeRace<WidgetTest>;
 
 TEST_P(WholeRaceTest, AWholeRaceClickedThroughAnnouncesEachWinnerWithItsVerdictThenQuitEnds)
 {
