@@ -107,14 +107,8 @@ xvfb_answers() {
 start_game() {
     game=$(realpath "$1")
     mkdir -p "$work/game"
-    launch_game
-    # Should the game's first connection still be refused by a server that answers (the
-    # harness's X server, not the game), start it once more, and say so.
-    if wait_for --or-not 20 "the game's window shown" game_window_shown_or_ended && game_ended \
-        && grep -q "could not connect to display" "$work/game.log" && xvfb_answers; then
-        echo "note: the game could not connect to $DISPLAY, which answers; starting it again: $(cat "$work/game.log")" >&2
-        launch_game
-    fi
+    (cd "$work/game" && ulimit -c unlimited 2>/dev/null; exec "$game") >"$work/game.log" 2>&1 &
+    game_pid=$!
     wait_for 20 "the game's window shown" game_and game_window_shown
     wait_for 10 "the first frame" game_and screen_shows 300 300 0,255,0
     # The sound module is opened once the first frame is on the screen; by then the window
@@ -136,16 +130,6 @@ ended() { # process id
     [[ $state == Z ]]
 }
 game_ended() { ended "$game_pid"; }
-
-# Starts the game in the background, its output in game.log.
-launch_game() {
-    (cd "$work/game" && ulimit -c unlimited 2>/dev/null; exec "$game") >"$work/game.log" 2>&1 &
-    game_pid=$!
-}
-
-game_window_shown_or_ended() {
-    game_ended || game_window_shown
-}
 
 # Runs a command for a wait at the game's start, failing at once if the game has ended.
 game_and() {
