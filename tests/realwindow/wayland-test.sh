@@ -61,6 +61,7 @@ background-color=0xff000000
 locking=false
 animation=none
 startup-animation=none
+close-animation=none
 EOF
 weston --backend=x11-backend.so --use-pixman --width="$width" --height="$height" --socket=game-wayland \
     --config="$work/weston.ini" --log="$work/weston.log" &
@@ -154,9 +155,11 @@ done
 echo "ok: $boxes message boxes answered with Return"
 read -r x y <<<"$(point quit)"
 wait_for 5 "Quit shown" screen_changed $((cx + x)) $((cy + y)) 0,255,0
+# Quit took the focus when it appeared; its frame shows once the compositor has given the
+# keyboard back to the game's window, after the last box closed. A key pressed before then
+# goes to no window.
+wait_for 5 "the focused Quit's frame" screen_shows $((cx + x - 36)) $((cy + y)) 0,0,0
 shoot wayland-finished >/dev/null
-
-# Quit took the focus when it appeared: Return ends the game.
 xdotool key Return
 wait_exit 5
 [[ $exit_status == 0 ]] || fail "Return on Quit ended the program with status $exit_status"
