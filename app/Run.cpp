@@ -57,19 +57,10 @@ void releaseStartupMessages()
     g_held.clear();
 }
 
-} // namespace
-
-int runGame(int argc, char** argv, const RunHooks& hooks)
+// The game on the running application, until it ends; everything it made is gone when this
+// returns, the sound device closed first.
+int play(const RunHooks& hooks)
 {
-    screen::applyStartSettings();
-    g_defaultHandler = qInstallMessageHandler(&startupMessageHandler);
-    QApplication application(argc, argv);
-    screen::tuneDisplayConnection();
-    releaseStartupMessages();
-    QApplication::setApplicationName(QStringLiteral("horserace"));
-    // Lets the desktop match the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral(HORSERACE_APP_ID));
-
     services::SteadyTime time;
     services::ClockSeededRandom random;
     const std::string folder = screen::programFolder();
@@ -108,6 +99,33 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     driver.start();
     game.window().showMaximizedOnScreen();
     return QApplication::exec();
+}
+
+} // namespace
+
+int runGame(int argc, char** argv, const RunHooks& hooks)
+{
+    screen::applyStartSettings();
+    g_defaultHandler = qInstallMessageHandler(&startupMessageHandler);
+    QApplication application(argc, argv);
+    screen::tuneDisplayConnection();
+    releaseStartupMessages();
+    QApplication::setApplicationName(QStringLiteral("horserace"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(HORSERACE_APP_ID));
+
+    const int status = play(hooks);
+    // Qt 6.4's Wayland client can hang for good while it takes its connection down: when the
+    // main thread has just prepared a read for the event thread and that thread is told to
+    // stop before it wakes, it leaves without cancelling the read, and the frame queue's
+    // thread then waits in wl_display_read_events for ever. The game has nothing left to
+    // save or close (the window and the sound device are gone), so on Wayland the process
+    // leaves here and the compositor cleans up after the closed socket.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 } // namespace app

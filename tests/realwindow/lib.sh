@@ -40,6 +40,10 @@ fail() {
         fi
     fi
     [[ -s $work/game.log ]] && sed 's/^/game: /' "$work/game.log" >&2
+    # A game that hangs shows where.
+    if [[ -n $game_pid ]] && ! ended "$game_pid" && command -v gdb >/dev/null; then
+        gdb -batch -p "$game_pid" -ex 'thread apply all bt 20' 2>/dev/null | grep '^#\|^Thread' | sed 's/^/stack: /' >&2 || true
+    fi
     # A crash leaves a core in the game's folder, where the system writes cores there.
     local core
     for core in "$work"/game/core*; do
