@@ -42,8 +42,16 @@ def on_event(event):
         line(f"checked: {role} {name!r}")
 
 
+def is_game(app):
+    try:
+        return app is not None and app.name == "horserace"
+    except GLib.GError:
+        # An application leaving the bus while it is asked its name.
+        return False
+
+
 def game_running():
-    return any(app is not None and app.name == "horserace" for app in pyatspi.Registry.getDesktop(0))
+    return any(is_game(app) for app in pyatspi.Registry.getDesktop(0))
 
 
 end = time.monotonic() + 20

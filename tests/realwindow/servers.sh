@@ -25,7 +25,10 @@ start_server() { # pulseaudio|pipewire|pipewire-alone
     server_kind=$1
     server_dir=$(mktemp -d)
     local runtime=$server_dir/runtime
-    mkdir -m 0700 "$runtime"
+    # The PulseAudio folder is made before anything can race for it: the pactl that waits
+    # for the server makes it too, and pipewire-pulse gives up when the folder it found
+    # missing exists by the time it makes it.
+    mkdir -m 0700 "$runtime" "$runtime/pulse"
     # Clients find the server through these; its own files stay in the folder.
     export XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse
     unset PULSE_SERVER PULSE_COOKIE SDL_AUDIODRIVER
