@@ -241,6 +241,7 @@ bool Mixer::chooseOutput()
 
 bool Mixer::open()
 {
+    finishClosing();
     if (m_opened) {
         // The driver that worked last time, else the search again (a sound server that went
         // away, say).
@@ -343,11 +344,22 @@ void Mixer::closeOutput()
     wake();
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
+    // Taken out under the output's lock: the audio thread is done with the limiter.
     Mix_SetPostMix(nullptr, nullptr);
-    Mix_CloseAudio();
     m_limiter.reset();
     m_device = 0;
     m_outputOpen = false;
+    // SDL's close waits while its audio thread lets two buffers drain: some 50 ms on most
+    // drivers, and on PulseAudio with a quiet sink up to two seconds, while its thread waits
+    // for the server's next request. The main thread goes on meanwhile; nothing touches
+    // SDL_mixer again before finishClosing.
+    m_closing = std::thread([] { Mix_CloseAudio(); });
+}
+
+void Mixer::finishClosing()
+{
+    if (m_closing.joinable())
+        m_closing.join();
 }
 
 const LoadedSound* Mixer::load(Device device, const std::string& path)
@@ -395,9 +407,11 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
 
 void Mixer::close()
 {
+    finishClosing();
     if (!m_ready)
         return;
     closeOutput();
+    finishClosing();
     for (auto& [path, sound] : m_sounds) {
         if (sound.chunk)
             Mix_FreeChunk(sound.chunk);

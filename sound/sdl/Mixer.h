@@ -11,6 +11,7 @@
 // again takes some 2 to 20 milliseconds. While it is open and nothing sounds but more can
 // follow, the main thread holds the output's lock, so that SDL's audio thread waits on it
 // instead of mixing silence; starting a sound releases it, and the sound is mixed at once.
+// Closing goes on on a thread of its own, as SDL waits there for buffers to drain.
 //
 // A WAV file already in the output's own format plays straight from a mapping of the file:
 // only the part a race gets to play is ever read into memory, where a decoded copy would hold
@@ -29,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 struct Mix_Chunk;
 struct _Mix_Music;
@@ -85,12 +87,17 @@ public:
 
     // Silences every channel and closes the output for good; what was loaded is gone.
     void close();
+    // Waits until an output that is closing has closed. Every use of SDL_mixer here comes
+    // after it (opening does it first, and so does closing for good); code that looks at
+    // SDL_mixer's state itself calls it first.
+    void finishClosing();
 
 private:
     void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
     // The first opening: SDL's default driver, the other real ones, silence.
     bool chooseOutput();
     bool openOutput();
+    // Stops every sound and lets the output close on a thread of its own.
     void closeOutput();
     // Holds the audio thread before its next buffer.
     void hold();
@@ -116,6 +123,8 @@ private:
     bool m_silent = false;
     // Failures are kept too, so each problem is reported once.
     std::map<std::string, LoadedSound> m_sounds;
+    // SDL's close of the output, while it runs.
+    std::thread m_closing;
 };
 
 } // namespace sound

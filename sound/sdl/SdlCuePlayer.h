@@ -24,6 +24,9 @@ public:
     void standBy() override;
     void expectNoMore() override;
     void close() override;
+    // Waits until an output that is closing has closed, for code that looks at SDL_mixer's
+    // state itself.
+    void finishClosing() { m_mixer.finishClosing(); }
 
     // How far a stopping WAV cue has faded; written by stop() and read by the mixer's
     // audio thread in the effect that does the fading.

@@ -116,9 +116,10 @@ protected:
     }
 };
 
-// Whether SDL_mixer has an output open.
-bool outputOpen()
+// Whether SDL_mixer has an output open, once one that was closing has closed.
+bool outputOpen(sound::SdlCuePlayer& player)
 {
+    player.finishClosing();
     return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
 }
 
@@ -127,10 +128,10 @@ TEST_F(MixerRestTest, TheOutputOpensForTheFirstCueRestsBetweenCuesAndClosesAfter
     write(sound::Cue::Gate, 100ms);
     sound::SdlCuePlayer player({folder.string(), reported.report(), mainThread.hook()});
     player.prepare();
-    EXPECT_FALSE(outputOpen()) << "nothing sounds before the first cue";
+    EXPECT_FALSE(outputOpen(player)) << "nothing sounds before the first cue";
 
     player.play(sound::Cue::Gate);
-    ASSERT_TRUE(outputOpen());
+    ASSERT_TRUE(outputOpen(player));
     // Opening puts the mixer's own hook in place; the counter goes in after it.
     Mix_SetPostMix(&countBuffer, nullptr);
     EXPECT_TRUE(mixing());
@@ -138,15 +139,15 @@ TEST_F(MixerRestTest, TheOutputOpensForTheFirstCueRestsBetweenCuesAndClosesAfter
     // The cue has ended on the audio thread, which asked for the check on the main thread;
     // more cues can follow, so the output stays open and rests.
     EXPECT_GE(mainThread.runWhenThere(), 1);
-    EXPECT_TRUE(outputOpen());
+    EXPECT_TRUE(outputOpen(player));
     EXPECT_FALSE(mixing());
 
     player.expectNoMore();
-    EXPECT_FALSE(outputOpen());
+    EXPECT_FALSE(outputOpen(player));
 
     // Opened again, it plays what was decoded before.
     player.play(sound::Cue::Gate);
-    ASSERT_TRUE(outputOpen());
+    ASSERT_TRUE(outputOpen(player));
     Mix_SetPostMix(&countBuffer, nullptr);
     EXPECT_TRUE(mixing());
     player.close();
@@ -159,9 +160,9 @@ TEST_F(MixerRestTest, NoMoreToComeWhileACueSoundsClosesTheOutputWhenItEnds)
     player.prepare();
     player.play(sound::Cue::Gate);
     player.expectNoMore();
-    EXPECT_TRUE(outputOpen()) << "the gate still sounds";
+    EXPECT_TRUE(outputOpen(player)) << "the gate still sounds";
     EXPECT_GE(mainThread.runWhenThere(), 1);
-    EXPECT_FALSE(outputOpen());
+    EXPECT_FALSE(outputOpen(player));
     player.close();
 }
 
@@ -173,13 +174,35 @@ TEST_F(MixerRestTest, StandingByOpensTheOutputAndNoMoreToComeClosesItWithoutACue
     sound::SdlCuePlayer player({folder.string(), reported.report(), mainThread.hook()});
     player.prepare();
     player.standBy();
-    EXPECT_TRUE(outputOpen());
+    EXPECT_TRUE(outputOpen(player));
     player.expectNoMore();
-    EXPECT_FALSE(outputOpen());
+    EXPECT_FALSE(outputOpen(player));
     player.standBy();
     player.play(sound::Cue::Gate);
     EXPECT_TRUE(Mix_Playing(sound::mixerChannel(sound::Cue::Gate)));
     player.close();
+}
+
+// The output closes on a thread of its own; a press of Start that comes while it is still
+// closing (presses on and off the button in quick succession) waits for it and opens anew.
+TEST_F(MixerRestTest, OpeningWhileTheOutputIsStillClosingOpensItAnew)
+{
+    write(sound::Cue::Gate, 100ms);
+    sound::SdlCuePlayer player({folder.string(), reported.report(), mainThread.hook()});
+    player.prepare();
+    // Only the gate's file is there: the others are reported missing.
+    reported.lines.clear();
+    for (int press = 0; press < 5; ++press) {
+        player.standBy();
+        player.expectNoMore();
+    }
+    player.play(sound::Cue::Gate);
+    EXPECT_TRUE(Mix_Playing(sound::mixerChannel(sound::Cue::Gate)));
+    Mix_SetPostMix(&countBuffer, nullptr);
+    EXPECT_TRUE(mixing());
+    EXPECT_TRUE(reported.lines.empty());
+    player.close();
+    EXPECT_FALSE(outputOpen(player));
 }
 
 TEST_F(MixerRestTest, WhileMoreCanComeTheOutputRestsWhenACueEndsByItself)
