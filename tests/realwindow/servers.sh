@@ -46,12 +46,19 @@ set-default-sink game
 load-module module-native-protocol-unix auth-anonymous=1
 load-module module-suspend-on-idle timeout=1
 EOF
-    HOME=$server_dir PULSE_STATE_PATH=$server_dir/state \
-        pulseaudio -n -F "$server_dir/server.pa" --daemonize=no --exit-idle-time=-1 \
-        --use-pid-file=no --realtime=no --high-priority=no --disallow-module-loading \
-        --log-target=file:"$server_dir/server.log" &
+    launch_pulseaudio "$server_dir"
     server_procs=($!)
     wait_for 10 "PulseAudio answering" server_answers
+}
+
+# Starts PulseAudio in the background ($! is its process) on the script server.pa in folder
+# $1, which holds its home, its state and its log too; -n skips the system's startup script,
+# which would look for sound cards. The runtime folder comes from the environment.
+launch_pulseaudio() { # folder
+    HOME=$1 PULSE_STATE_PATH=$1/state \
+        pulseaudio -n -F "$1/server.pa" --daemonize=no --exit-idle-time=-1 \
+        --use-pid-file=no --realtime=no --high-priority=no --disallow-module-loading \
+        --log-target=file:"$1/server.log" &
 }
 
 start_pipewire() {

@@ -33,9 +33,7 @@ start_sound_server() {
             >"$recording" 2>"$server_dir/recorder.log" &
         recorder_pid=$!
         wait_for 10 "the recording of PipeWire's sink" test -s "$recording"
-        # The scripts that source this read it.
-        # shellcheck disable=SC2034
-        sound_server_started=$(at "$(now)" "-$(stat -c %s "$recording" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
+        note_recording_start "$recording"
         return 0
     fi
     sound_server_dir=$(mktemp -d)
@@ -49,22 +47,22 @@ load-module module-pipe-sink sink_name=game file=$sound_server_dir/output format
 set-default-sink game
 load-module module-native-protocol-unix auth-anonymous=1
 EOF
-    # Its own home and runtime folder keep its cookie and socket out of everyone else's;
-    # -n skips the system's startup script, which would look for sound cards.
-    HOME=$sound_server_dir XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse \
-        PULSE_STATE_PATH=$sound_server_dir/state \
-        pulseaudio -n -F "$sound_server_dir/server.pa" --daemonize=no --exit-idle-time=-1 \
-        --use-pid-file=no --realtime=no --high-priority=no --disallow-module-loading \
-        --log-target=file:"$sound_server_dir/server.log" &
+    # Its own home and runtime folder keep its cookie and socket out of everyone else's.
+    XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse launch_pulseaudio "$sound_server_dir"
     sound_server_pid=$!
     export PULSE_SERVER=unix:$runtime/pulse/native
     export PULSE_COOKIE=$sound_server_dir/.config/pulse/cookie
     export SDL_AUDIODRIVER=pulseaudio
     wait_for 5 "the sound server playing" sound_server_playing "$recording"
-    # cat writes what it reads at once, so the file's length tells how long the sink has
-    # been playing. The scripts that source this read it.
+    note_recording_start "$recording"
+}
+
+# Sets sound_server_started: the recording grows in real time, so its length tells how long
+# the sink has been playing into it.
+note_recording_start() { # recording
+    # The scripts that source this read it.
     # shellcheck disable=SC2034
-    sound_server_started=$(at "$(now)" "-$(stat -c %s "$recording" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
+    sound_server_started=$(at "$(now)" "-$(stat -c %s "$1" | awk '{ printf "%.3f", $1 / (44100 * 4) }')")
 }
 
 sound_server_playing() { # recording
