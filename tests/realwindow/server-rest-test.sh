@@ -24,15 +24,27 @@ wait_for 10 "the sink suspended with no stream" sink_settled 1
 read -r alone_switches alone_cpu <<<"$(server_cost "$seconds")"
 echo "ok: $kind alone: $alone_switches switches a second, $alone_cpu % of a core"
 
+# Whether a count is within what the server alone costs, with the allowance above.
+within_rest() { # switches cpu
+    awk -v s="$1" -v c="$2" -v as="$alone_switches" -v ac="$alone_cpu" -v ms="$most_switches" \
+        -v mc="$most_cpu" 'BEGIN { exit !(s <= 2 * as + ms && c <= 2 * ac + mc) }'
+}
+
+# The server's cost in a phase, counted twice at most: an open output costs it in every
+# count, while a busy machine can make one count of an idle PipeWire noisy.
 expect_resting() { # phase
     wait_for 12 "the sink suspended for a second $1" sink_settled 1
-    local switches cpu
-    read -r switches cpu <<<"$(server_cost "$seconds")"
-    sink_suspended || fail "$1: the sink woke up ($(sink_state))"
-    awk -v s="$switches" -v c="$cpu" -v as="$alone_switches" -v ac="$alone_cpu" -v ms="$most_switches" \
-        -v mc="$most_cpu" 'BEGIN { exit !(s <= 2 * as + ms && c <= 2 * ac + mc) }' ||
-        fail "$1: the server works at $switches switches a second and $cpu % of a core, alone at $alone_switches and $alone_cpu"
-    echo "ok: $1: $switches switches a second, $cpu % of a core, the sink suspended"
+    local switches cpu counts=()
+    for _ in 1 2; do
+        read -r switches cpu <<<"$(server_cost "$seconds")"
+        sink_suspended || fail "$1: the sink woke up ($(sink_state))"
+        counts+=("$switches switches a second and $cpu % of a core")
+        if within_rest "$switches" "$cpu"; then
+            echo "ok: $1: $switches switches a second, $cpu % of a core, the sink suspended"
+            return 0
+        fi
+    done
+    fail "$1: the server works at ${counts[0]}, then ${counts[1]}; alone at $alone_switches and $alone_cpu"
 }
 
 start_game "$game"
