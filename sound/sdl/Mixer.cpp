@@ -117,7 +117,8 @@ void playFromMapping(const std::string& path, LoadedSound& sound)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat status {};
+    using FileStatus = struct stat;
+    FileStatus status{};
     void* mapping = MAP_FAILED;
     if (::fstat(fd, &status) == 0 && status.st_size > 0)
         mapping = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
@@ -127,10 +128,10 @@ void playFromMapping(const std::string& path, LoadedSound& sound)
     const auto size = static_cast<std::size_t>(status.st_size);
     const auto data = mixableAsIs({static_cast<const char*>(mapping), size});
     if (data && data->length > 0 && data->length <= UINT32_MAX) {
-        sound.chunk = Mix_QuickLoad_RAW(static_cast<Uint8*>(mapping) + data->offset, static_cast<Uint32>(data->length));
+        sound.chunk.reset(
+            Mix_QuickLoad_RAW(static_cast<Uint8*>(mapping) + data->offset, static_cast<Uint32>(data->length)));
         if (sound.chunk) {
-            sound.mapping = mapping;
-            sound.mappingSize = size;
+            sound.mapping = {mapping, Unmap{size}};
             return;
         }
     }
@@ -153,6 +154,11 @@ Mix_Chunk* loadTruncatedWav(const std::string& path, const WavTruncation& trunca
 }
 
 } // namespace
+
+void Unmap::operator()(void* mapping) const
+{
+    ::munmap(mapping, size);
+}
 
 Mixer::Mixer(Report report, ToMainThread toMainThread, Names names)
     : m_report(std::move(report))
@@ -387,11 +393,11 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
         = !problem && device == Device::Wave ? wavTruncation(path) : std::nullopt;
     if (!problem) {
         if (device == Device::Midi) {
-            sound.music = Mix_LoadMUS(path.c_str());
+            sound.music.reset(Mix_LoadMUS(path.c_str()));
         } else {
             playFromMapping(path, sound);
             if (!sound.chunk)
-                sound.chunk = truncation ? loadTruncatedWav(path, *truncation) : Mix_LoadWAV(path.c_str());
+                sound.chunk.reset(truncation ? loadTruncatedWav(path, *truncation) : Mix_LoadWAV(path.c_str()));
         }
         if (!sound.music && !sound.chunk)
             problem = Mix_GetError();
@@ -412,14 +418,6 @@ void Mixer::close()
         return;
     closeOutput();
     finishClosing();
-    for (auto& [path, sound] : m_sounds) {
-        if (sound.chunk)
-            Mix_FreeChunk(sound.chunk);
-        if (sound.mapping)
-            ::munmap(sound.mapping, sound.mappingSize);
-        if (sound.music)
-            Mix_FreeMusic(sound.music);
-    }
     m_sounds.clear();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

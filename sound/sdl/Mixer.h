@@ -24,6 +24,8 @@
 #include "sound/player/SoundPlayer.h"
 #include "sound/sdl/PeakLimiter.h"
 
+#include <SDL_mixer.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,18 +34,26 @@
 #include <string>
 #include <thread>
 
-struct Mix_Chunk;
-struct _Mix_Music;
-
 namespace sound {
 
+struct FreeChunk {
+    void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+};
+struct FreeMusic {
+    void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
+};
+struct Unmap {
+    std::size_t size = 0;
+    void operator()(void* mapping) const;
+};
+
+// A decoded sound. Each part is freed with it, which must come before SDL_mixer quits.
 struct LoadedSound {
-    Mix_Chunk* chunk = nullptr;
-    _Mix_Music* music = nullptr;
     // The file a wave cue plays from, mapped, when it needs no converting; the chunk's
-    // samples lie in it.
-    void* mapping = nullptr;
-    std::size_t mappingSize = 0;
+    // samples lie in it, so it goes after the chunk.
+    std::unique_ptr<void, Unmap> mapping;
+    std::unique_ptr<Mix_Chunk, FreeChunk> chunk;
+    std::unique_ptr<Mix_Music, FreeMusic> music;
 };
 
 class Mixer {

@@ -77,10 +77,10 @@ void SdlCuePlayer::play(Cue cue)
         return;
     if (setup(cue).device == Device::Midi) {
         Mix_VolumeMusic(setup(cue).volume);
-        Mix_PlayMusic(sound->music, 0);
+        Mix_PlayMusic(sound->music.get(), 0);
     } else {
         Mix_Volume(mixerChannel(cue), setup(cue).volume);
-        Mix_PlayChannel(mixerChannel(cue), sound->chunk, 0);
+        Mix_PlayChannel(mixerChannel(cue), sound->chunk.get(), 0);
     }
     m_mixer.expectMore(true);
     m_mixer.wake();

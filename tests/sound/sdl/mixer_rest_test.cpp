@@ -218,7 +218,7 @@ TEST_F(MixerRestTest, WhileMoreCanComeTheOutputRestsWhenACueEndsByItself)
     write(sound::Cue::Gate, 100ms);
     const sound::LoadedSound* gate = mixer.load(sound::Device::Wave, sound::cueFile(folder.string(), sound::Cue::Gate));
     ASSERT_TRUE(gate);
-    Mix_PlayChannel(sound::mixerChannel(sound::Cue::Gate), gate->chunk, 0);
+    Mix_PlayChannel(sound::mixerChannel(sound::Cue::Gate), gate->chunk.get(), 0);
     mixer.wake();
     EXPECT_FALSE(mixer.resting());
     EXPECT_TRUE(mixing());

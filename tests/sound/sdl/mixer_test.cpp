@@ -299,7 +299,7 @@ TEST_P(WaveFormatTest, AWaveInTheOutputsOwnFormatPlaysFromTheFileItself)
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(loaded->chunk->abuf), loaded->chunk->alen), samples);
     else
         EXPECT_EQ(loaded->chunk->alen, 2 * samples.size()) << "converted to stereo";
-    EXPECT_EQ(Mix_PlayChannel(sound::mixerChannel(sound::Cue::Gate), loaded->chunk, 0),
+    EXPECT_EQ(Mix_PlayChannel(sound::mixerChannel(sound::Cue::Gate), loaded->chunk.get(), 0),
               sound::mixerChannel(sound::Cue::Gate));
     EXPECT_TRUE(sounding(sound::Cue::Gate));
     if (GetParam().cut)
