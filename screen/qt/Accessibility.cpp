@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace screen {
@@ -208,7 +209,9 @@ class AccessibleGameWindow final : public QAccessibleWidget {
 public:
     explicit AccessibleGameWindow(GameWindow* window)
         : QAccessibleWidget(window, QAccessible::Window)
+        , m_window(window)
     {
+        liveInterfaces()[window] = this;
         for (int n = 1; n <= kRunnerCount; ++n)
             add(new SceneItem(window, {runnerElement(n)}, QAccessible::Graphic, toQString(runnerName(n)),
                               toQString(runnerDescription(n))));
@@ -236,9 +239,25 @@ public:
 
     ~AccessibleGameWindow() override
     {
-        for (QAccessible::Id id : m_ids)
+        releaseItems();
+        liveInterfaces().erase(m_window);
+    }
+
+    static AccessibleGameWindow* of(const GameWindow& window)
+    {
+        const auto found = liveInterfaces().find(&window);
+        return found == liveInterfaces().end() ? nullptr : found->second;
+    }
+
+    // Deletes the items of the scene and the status line, children before parents: a bridge
+    // that hears of an item's end may still ask it for its parent. Qt deletes the window's
+    // interface itself with the window's QWidget.
+    void releaseItems()
+    {
+        m_notification = nullptr;
+        for (QAccessible::Id id : std::exchange(m_entryIds, {}))
             QAccessible::deleteAccessibleInterface(id);
-        for (QAccessible::Id id : m_entryIds)
+        for (QAccessible::Id id : std::exchange(m_ids, {}))
             QAccessible::deleteAccessibleInterface(id);
     }
 
@@ -288,6 +307,15 @@ public:
 private:
     void add(QAccessibleInterface* item) { m_ids.push_back(QAccessible::registerAccessibleInterface(item)); }
 
+    // The interface Qt made for each window, while it lasts: the window asks for it as it goes,
+    // and asking Qt would make one where there is none.
+    static std::unordered_map<const GameWindow*, AccessibleGameWindow*>& liveInterfaces()
+    {
+        static std::unordered_map<const GameWindow*, AccessibleGameWindow*> interfaces;
+        return interfaces;
+    }
+
+    const GameWindow* m_window;
     std::vector<QAccessible::Id> m_ids;
     QAccessibleInterface* m_notification = nullptr;
     std::array<QAccessible::Id, 2> m_entryIds{};
@@ -427,12 +455,25 @@ void Announcer::announce(std::string_view text)
 {
     m_text = toQString(text);
     auto* accessible = dynamic_cast<AccessibleGameWindow*>(QAccessible::queryAccessibleInterface(&m_window));
-    if (!accessible)
+    if (!accessible || !accessible->notification())
         return;
+    // The notification's new name and its showing keep a reader's copy of the status line
+    // current; Orca 43 (with Qt 6.4) speaks the announcement from them. Orca 48 and later speak
+    // only an announcement event, which Qt has from 6.8 on.
     QAccessibleEvent named(accessible->notification(), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);
     QAccessibleEvent shown(accessible->notification(), QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announced(&m_window, m_text);
+    QAccessible::updateAccessibility(&announced);
+#endif
+}
+
+void releaseAccessibility(GameWindow& window)
+{
+    if (AccessibleGameWindow* accessible = AccessibleGameWindow::of(window))
+        accessible->releaseItems();
 }
 
 } // namespace screen

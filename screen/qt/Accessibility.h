@@ -25,6 +25,11 @@ void installAccessibility();
 // the track that holds the focus when no button can.
 void describeForAccessibility(GameWindow& window);
 
+// Deletes the accessible items that speak for the window's scene and status line, children
+// before parents. They read the window as a GameWindow, so the window calls this as it starts
+// to go, before Qt deletes the interfaces of its QWidget and its child widgets.
+void releaseAccessibility(GameWindow& window);
+
 // What a message says to a screen reader: its text, then what the game adds after it, as
 // sentences.
 QString spokenMessage(const QString& text, const QString& after);

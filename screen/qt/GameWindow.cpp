@@ -74,6 +74,11 @@ GameWindow::GameWindow(SceneModel& scene, QWidget* parent)
     m_scene.setObserver([this](std::size_t element, const TwipRect& before) { elementChanged(element, before); });
 }
 
+GameWindow::~GameWindow()
+{
+    releaseAccessibility(*this);
+}
+
 void GameWindow::createWidgets()
 {
     m_buttons.assign(kLayout.size(), nullptr);

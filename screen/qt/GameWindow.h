@@ -23,6 +23,7 @@ class GameWindow final : public QWidget {
 
 public:
     explicit GameWindow(SceneModel& scene, QWidget* parent = nullptr);
+    ~GameWindow() override;
 
     QPushButton* button(Button which) const;
     QRadioButton* option(int runner) const;

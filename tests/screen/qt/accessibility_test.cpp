@@ -9,12 +9,17 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -350,6 +355,108 @@ TEST_F(AccessibilityTest, AfterTheRaceQuitTakesTheFocusFromTheTrackAndTabKeepsIt
     EXPECT_EQ(QApplication::focusWidget(), window.button(screen::Button::Quit));
     QTest::keyClick(window.button(screen::Button::Quit), Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(ended, 1);
+}
+
+// Every deletion Qt's accessibility cache logs, with whether the window was still a
+// GameWindow then. Qt 6.4 to 6.11 log each one as "delete - id: <id> ..." under
+// qt.accessibility.cache.
+class CacheDeletions {
+public:
+    explicit CacheDeletions(const QWidget& window)
+    {
+        s_log = this;
+        s_window = &window;
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.accessibility.cache.debug=true"));
+        m_previous = qInstallMessageHandler(&CacheDeletions::handle);
+    }
+    ~CacheDeletions()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_log = nullptr;
+    }
+    CacheDeletions(const CacheDeletions&) = delete;
+    CacheDeletions& operator=(const CacheDeletions&) = delete;
+
+    struct Deletion {
+        QAccessible::Id id;
+        bool windowWhole;
+    };
+    std::vector<Deletion> deleted;
+
+    // Where the interface went in the order of deletions; -1 if it never did.
+    int place(QAccessible::Id id) const
+    {
+        for (std::size_t i = 0; i < deleted.size(); ++i) {
+            if (deleted[i].id == id)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        static const QRegularExpression deletion(QStringLiteral("delete - id: *(\\d+)"));
+        if (!s_log || qstrcmp(context.category, "qt.accessibility.cache") != 0)
+            return;
+        if (const QRegularExpressionMatch m = deletion.match(message); m.hasMatch())
+            s_log->deleted.push_back(
+                {m.captured(1).toUInt(), s_window->metaObject() == &screen::GameWindow::staticMetaObject});
+    }
+
+    static inline CacheDeletions* s_log = nullptr;
+    static inline const QWidget* s_window = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// A bridge that hears of an interface's end may ask it for its parent or its place: each item
+// that speaks for the painted scene or the status line goes while the window is still whole, and
+// the status line's entries before the status line.
+TEST(AccessibleLifetimes, OurItemsGoBeforeTheWindowTheySpeakForAndChildrenBeforeParents)
+{
+    VirtualTime time;
+    services::ClockSeededRandom random([&time] { return static_cast<std::uint64_t>(time.now().count()); }, 7);
+    RecordingPlayer cues;
+    auto game = std::make_unique<app::Game>(app::GameParts{time, random, cues, [] {}});
+    screen::GameWindow& window = game->window();
+    QAccessibleInterface* form = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(form, nullptr);
+    window.announcer().announce(screen::kAnnounceStart);
+
+    std::vector<QAccessible::Id> items;
+    QAccessible::Id statusLine = 0;
+    std::vector<QAccessible::Id> entries;
+    for (int i = 0; i < form->childCount(); ++i) {
+        QAccessibleInterface* c = form->child(i);
+        ASSERT_NE(c, nullptr);
+        if (c->object())
+            continue; // a widget's interface, which Qt deletes with its widget
+        items.push_back(QAccessible::uniqueId(c));
+        if (c->role() == QAccessible::StatusBar) {
+            statusLine = items.back();
+            for (int e = 0; e < c->childCount(); ++e)
+                entries.push_back(QAccessible::uniqueId(c->child(e)));
+        }
+    }
+    ASSERT_NE(statusLine, 0u);
+    ASSERT_EQ(entries.size(), 2u);
+    const QAccessible::Id windowId = QAccessible::uniqueId(form);
+
+    CacheDeletions log(window);
+    game.reset();
+
+    ASSERT_NE(log.place(windowId), -1) << "Qt logged no deletion: has its cache's log changed?";
+    for (QAccessible::Id id : items) {
+        ASSERT_NE(log.place(id), -1) << id;
+        EXPECT_TRUE(log.deleted[static_cast<std::size_t>(log.place(id))].windowWhole) << id;
+        EXPECT_LT(log.place(id), log.place(windowId)) << id;
+    }
+    for (QAccessible::Id id : entries) {
+        ASSERT_NE(log.place(id), -1) << id;
+        EXPECT_TRUE(log.deleted[static_cast<std::size_t>(log.place(id))].windowWhole) << id;
+        EXPECT_LT(log.place(id), log.place(statusLine)) << id;
+    }
 }
 
 } // namespace
