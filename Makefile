@@ -5,11 +5,13 @@
 # make test-sanitize (the suite under ASan and UBSan), make bench, make package,
 # make format (the C++ files in the house style, and shellcheck's fixes to the scripts),
 # make fuzz (the sound-file readers under libFuzzer, a minute each),
-# make test-fresh (make test on a minimal Debian 12 root built from nothing; needs root).
+# make test-fresh (make test on a minimal Debian root built from nothing; needs root;
+# SUITE=bookworm, the default, trixie or testing).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc)
+SUITE ?= bookworm
 
 .PHONY: deps configure build run test check test-sanitize test-fresh fuzz bench package format clean
 
@@ -37,7 +39,7 @@ test-sanitize: deps
 	scripts/run-tests $(SANITIZE_BUILD)
 
 test-fresh:
-	scripts/test-fresh
+	scripts/test-fresh $(SUITE)
 
 fuzz: deps
 	JOBS=$(JOBS) scripts/fuzz $(FUZZ_BUILD)

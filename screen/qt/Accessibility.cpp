@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <unordered_map>
@@ -162,10 +163,40 @@ private:
 // The window's status line. A reader says a notification in a status line without a word for
 // its role, and reads the line when asked (Orca: Insert+KP_Enter twice): how a race goes before
 // the first announcement, the newest one after it. It lies over the whole window, so that a
-// reader finds it on the screen, but is not what any point of the window is.
-class StatusLineItem final : public LeafItem {
+// reader finds it on the screen, but is not what any point of the window is. Its text is the
+// entry showing, for readers that read a status line's text rather than its children (Orca 48
+// passes static text by).
+class StatusLineItem final : public LeafItem, public QAccessibleTextInterface {
 public:
     using LeafItem::LeafItem;
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+    }
+
+    // Read-only text with no caret and no selection.
+    QString text(int startOffset, int endOffset) const override
+    {
+        return shownText().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(shownText().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    int selectionCount() const override { return 0; }
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = std::max(offset, characterCount());
+        return {};
+    }
 
     void setEntries(QAccessibleInterface* rules, QAccessibleInterface* announcement)
     {
@@ -199,6 +230,15 @@ public:
     }
 
 private:
+    QString shownText() const
+    {
+        for (QAccessibleInterface* entry : m_entries) {
+            if (entry && !entry->state().invisible)
+                return entry->text(QAccessible::Name);
+        }
+        return {};
+    }
+
     std::array<QAccessibleInterface*, 2> m_entries{};
 };
 
@@ -457,16 +497,18 @@ void Announcer::announce(std::string_view text)
     auto* accessible = dynamic_cast<AccessibleGameWindow*>(QAccessible::queryAccessibleInterface(&m_window));
     if (!accessible || !accessible->notification())
         return;
-    // The notification's new name and its showing keep a reader's copy of the status line
-    // current; Orca 43 (with Qt 6.4) speaks the announcement from them. Orca 48 and later speak
-    // only an announcement event, which Qt has from 6.8 on.
+    // The notification's new name keeps a reader's copy of the status line current. Orca 43
+    // (with Qt 6.4) speaks the announcement when the notification shows; Orca 48 and later
+    // speak an announcement event, which Qt has from 6.8 on, and would say the notification's
+    // role and text a second time when it shows.
     QAccessibleEvent named(accessible->notification(), QAccessible::NameChanged);
     QAccessible::updateAccessibility(&named);
-    QAccessibleEvent shown(accessible->notification(), QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&shown);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent announced(&m_window, m_text);
     QAccessible::updateAccessibility(&announced);
+#else
+    QAccessibleEvent shown(accessible->notification(), QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 #endif
 }
 

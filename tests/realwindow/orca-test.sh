@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A whole race played by keyboard and heard through Orca, in Japanese, on a private D-Bus
-# session and display under a window manager. Orca's speech is off in its private settings,
-# so no synthesizer or sound device is needed: what it would have said is read from its debug
-# log, the lines "SPEECH OUTPUT: '…'", and checked in order.
+# session and display under a window manager. Orca has no speech server in its private
+# settings, so no synthesizer or sound device is needed: what it would have said is read from
+# its debug log, the lines "SPEECH OUTPUT: '…'", and checked in order. Its speech stays on, as
+# Orca 48 logs nothing of what it would say as a message (an announcement) with speech off.
 #
 #   orca-test.sh <horserace binary> [file for the spoken lines]
 if [[ -z ${HORSERACE_PRIVATE_BUS:-} ]]; then
@@ -19,12 +20,14 @@ orca_pid=
 script_pid=
 
 stop_orca() {
+    # A failed run shows what Orca had said by then.
+    if (($1 != 0)) && [[ -s $work/orca.log ]]; then spoken | sed 's/^/orca said: /' >&2; fi
     if [[ -n $orca_pid ]]; then kill "$orca_pid" 2>/dev/null || true; fi
     if [[ -n $script_pid ]]; then kill "$script_pid" 2>/dev/null || true; fi
 }
-trap 'stop_orca; stop_wm; cleanup' EXIT
+trap 'stop_orca $?; stop_wm; cleanup' EXIT
 
-# Starts Orca with settings of its own: speech off, Braille off, its Japanese translation.
+# Starts Orca with settings of its own: no speech server, Braille off, its Japanese translation.
 # Orca opens its debug file like any other file, buffered; a terminal is line-buffered, so the
 # file is the terminal `script` gives it, and every line reaches the log as it is written.
 # Orca refuses to start while another Orca of the same user runs (a desktop's own, or another
@@ -34,7 +37,8 @@ start_orca() {
     mkdir -p "$work/orca-data/orca" "$work/orca-config" "$work/orca-bin"
     cat >"$work/orca-data/orca/user-settings.conf" <<'EOF2'
 {
-    "general": {"enableSpeech": false, "enableBraille": false},
+    "general": {"enableSpeech": true, "speechServerFactory": "none", "speechFactoryModules": [],
+                "enableBraille": false},
     "profiles": {"default": {"profile": ["Default", "default"]}},
     "pronunciations": {},
     "keybindings": {}
@@ -55,7 +59,9 @@ EOF2
 
 orca_listening() {
     kill -0 "$script_pid" 2>/dev/null || fail "Orca ended at start: $(tr -d '\r' <"$work/orca.log" | tail -n 20)"
-    grep -aq 'ORCA: Starting registry' "$work/orca.log"
+    # Orca 43 says "Starting registry" as it starts listening; 48 and 51 "Starting Atspi main
+    # event loop".
+    grep -aqE 'ORCA: Starting (registry|Atspi main event loop)' "$work/orca.log"
 }
 
 # What Orca has said so far, one utterance a line: "HH:MM:SS.ffffff text".
@@ -143,20 +149,58 @@ cut -d' ' -f2- "$work/spoken.txt" >"$work/said.txt"
 # race goes, on request; the pick; Start's and the
 # gate's announcements as their text alone; each message as a dialog (Orca's ダイアログ) with
 # its whole text, the verdict's with the pick after it; then the end and Quit.
-expected=(
-    '競馬予想 フレーム.'
-    '９頭の競馬で一着の馬を予想するゲームです。'
-    'スタート プッシュボタン.'
-    '案内 ステータスバー.'
-    '１番から９番のどれかを選んで「スタート」を押すと、ファンファーレの９秒後にゲートが開いてレースが始まり、一着の馬と予想の当たり外れが知らされます。'
-    '３番.'
-    'selected ラジオボタン'
-    'スタート プッシュボタン.'
-    'スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。それまで予想を変えられます。'
-    'ゲートが開きました。レースが始まりました。'
-    '競馬予想 ダイアログ 一着は[１-９]番でした。'
-    '競馬予想 ダイアログ 予想[は的][ず中][れ！]*予想は３番でした。'
-)
+rules='１番から９番のどれかを選んで「スタート」を押すと、ファンファーレの９秒後にゲートが開いてレースが始まり、一着の馬と予想の当たり外れが知らされます。'
+announce_start='スタート。ファンファーレが鳴っています。９秒後にゲートが開きます。それまで予想を変えられます。'
+announce_gate='ゲートが開きました。レースが始まりました。'
+orca_version=$(tr -d '\r' <"$work/orca.log" | sed -n 's/.*Orca version \([0-9]*\).*/\1/p' | head -n1)
+if ((${orca_version:-0} < 48)); then
+    # Orca 43 (Debian 12): role words from its Japanese translation, the window's description
+    # at launch, the pick's state apart from its name.
+    expected=(
+        '競馬予想 フレーム.'
+        '９頭の競馬で一着の馬を予想するゲームです。'
+        'スタート プッシュボタン.'
+        '案内 ステータスバー.'
+        "$rules"
+        '３番.'
+        'selected ラジオボタン'
+        'スタート プッシュボタン.'
+        "$announce_start"
+        "$announce_gate"
+        '競馬予想 ダイアログ 一着は[１-９]番でした。'
+        '競馬予想 ダイアログ 予想[は的][ず中][れ！]*予想は３番でした。'
+    )
+    quit_line='終了 プッシュボタン.'
+    dialog='ダイアログ'
+    descriptions=1
+else
+    # Orca 48 (Debian 13): role words in English here, the window's help (how a race goes) as
+    # its tutorial at launch in place of its description, the pick's state with its name; it
+    # reads the winner's message text twice (the dialog's description and its label).
+    expected=(
+        "競馬予想 frame $rules"
+        'スタート button.'
+        '案内 status bar.'
+        "$rules"
+        '３番 selected radio button.'
+        'スタート button.'
+        "$announce_start"
+        "$announce_gate"
+        '競馬予想 dialog 一着は[１-９]番でした。*'
+        '競馬予想 dialog 予想[は的][ず中][れ！]*予想は３番でした。'
+    )
+    quit_line='終了 button.'
+    dialog='dialog'
+    descriptions=0
+fi
+# Where Start's announcement, the gate's and the winner's message stand in `expected`.
+for i in "${!expected[@]}"; do
+    case ${expected[i]} in
+        "$announce_start") start_at=$i ;;
+        "$announce_gate") gate_at=$i ;;
+        *' 一着は'*) winner_at=$i ;;
+    esac
+done
 next=0
 line_of=()
 number=0
@@ -171,20 +215,20 @@ done <"$work/said.txt"
 ((next == ${#expected[@]})) || fail "Orca never said, after the lines before it: ${expected[next]}"
 # After the last verdict, the end and Quit taking the focus, in whichever order the
 # announcement and the focus reach Orca.
-last_verdict=$(grep -n '^競馬予想 ダイアログ 予想' "$work/said.txt" | tail -n1 | cut -d: -f1)
-for told in 'レースが終わりました。「終了」でゲームを閉じます。' '終了 プッシュボタン.'; do
+last_verdict=$(grep -n "^競馬予想 $dialog 予想" "$work/said.txt" | tail -n1 | cut -d: -f1)
+for told in 'レースが終わりました。「終了」でゲームを閉じます。' "$quit_line"; do
     tail -n "+$last_verdict" "$work/said.txt" | grep -qxF "$told" || fail "Orca never said, after the verdict: $told"
 done
 echo "ok: Orca said the launch, the rules on request, the pick, Start, the gate, the winner, the verdict with the pick, the end and Quit in turn"
 
 # Once: never again when the window comes back from a message or the focus leaves an option.
 description_count=$(grep -cxF '９頭の競馬で一着の馬を予想するゲームです。' "$work/said.txt" || true)
-((description_count == 1)) || fail "Orca read the window's description $description_count times"
+((description_count == descriptions)) || fail "Orca read the window's description $description_count times"
 # No name of the announcing element after an announcement, no warning, no role word before one.
-! grep -nE '実況|警告|通知' "$work/said.txt" || fail "Orca said 実況, 警告 or 通知"
-echo "ok: the description read once; no 実況, no 警告, no 通知"
+! grep -nE '実況|警告|通知|notification|alert' "$work/said.txt" || fail "Orca said 実況, 警告, 通知 or a role word"
+echo "ok: the description read $descriptions times; no 実況, no 警告, no 通知"
 # Every verdict, one for each runner of a dead heat, says the pick.
-verdicts=$(grep -c '^競馬予想 ダイアログ 予想' "$work/said.txt" || true)
+verdicts=$(grep -c "^競馬予想 $dialog 予想" "$work/said.txt" || true)
 picks=$(grep -c '予想は３番でした。$' "$work/said.txt" || true)
 ((verdicts == pairs && picks == pairs)) || fail "$pairs pairs of messages, $verdicts verdicts read, $picks with the pick"
 echo "ok: each of the $pairs verdicts read with the pick"
@@ -192,10 +236,9 @@ echo "ok: each of the $pairs verdicts read with the pick"
 # From Start's announcement to the winner's message, nothing long that would have the gate or
 # the winner heard late: the gate's announcement and at most a word or two besides (the track
 # taking the focus), where the window and its description once came before the gate.
-# The places in `expected` of Start's announcement, the gate's and the winner's message.
-start=${line_of[8]}
-gate=${line_of[9]}
-winner=${line_of[10]}
+start=${line_of[start_at]}
+gate=${line_of[gate_at]}
+winner=${line_of[winner_at]}
 between=$(awk -v a="$start" -v g="$gate" -v b="$winner" 'NR > a && NR < b && NR != g' "$work/said.txt" | tr -d '\n')
 ((${#between} <= 12)) || fail "besides the gate, before the winner Orca said ${#between} characters: $between"
 

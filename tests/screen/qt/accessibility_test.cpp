@@ -239,10 +239,16 @@ TEST_F(AccessibilityTest, TheStatusLineHoldsTheRulesUntilTheFirstAnnouncementThe
     EXPECT_TRUE(notification()->state().invisible);
     EXPECT_NE(form->childAt(line->rect().center().x(), line->rect().center().y()), line);
 
+    // Its text, for readers that read a status line's text: what it shows.
+    QAccessibleTextInterface* shown = line->textInterface();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(0, shown->characterCount()), q(screen::kGameHelp));
+
     QTest::keyClick(window.button(screen::Button::Start), Qt::Key_Return);
     EXPECT_TRUE(rules->state().invisible);
     EXPECT_FALSE(notification()->state().invisible);
     EXPECT_EQ(notification()->rect(), line->rect());
+    EXPECT_EQ(shown->text(0, shown->characterCount()), q(screen::kAnnounceStart));
 }
 
 using MessagesTest = WholeRace<AccessibilityTest>;
