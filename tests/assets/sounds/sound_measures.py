@@ -58,6 +58,12 @@ def read_wav(path):
 
 
 def read_raw(path):
+    # pw-record writes its standard output raw up to PipeWire 1.2; unless told --raw, 1.4.0
+    # and 1.4.1 put a WAV header first and 1.4.2 and later a Sun AU one, whose words would
+    # pass for samples, some near full scale.
+    with open(path, "rb") as f:
+        if f.read(4) in (b"RIFF", b".snd", b"dns."):
+            raise SystemExit("race: %s starts with a file header, not raw samples" % path)
     data = np.fromfile(path, dtype="<i2")
     return data[: len(data) // 2 * 2].reshape(-1, 2).astype(np.float64) / 32768.0
 

@@ -3,6 +3,7 @@
 #include "SoundFileReaders.h"
 #include "sound/Cues.h"
 
+#include <SDL.h>
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
 
@@ -32,6 +33,13 @@ class SoundFontTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        // As in the game, where SDL_mixer makes the synthesiser's settings only once SDL's
+        // audio is up: FluidSynth 2.5 and later, built on SDL3 (SDL2 then being sdl2-compat
+        // over the same SDL3), warn from new_fluid_settings that their SDL3 driver is unusable
+        // while it is down; 2.2 to 2.4 on SDL2 say nothing either way. The silent driver
+        // needs no sound server.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN})
             fluid_set_log_function(level, keepMessage, &m_messages);
         m_settings = new_fluid_settings();
@@ -48,6 +56,7 @@ protected:
         delete_fluid_settings(m_settings);
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN})
             fluid_set_log_function(level, fluid_default_log_function, nullptr);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     // The peak of a note played alone for a fifth of a second, as the fanfare's channel and

@@ -257,6 +257,24 @@ TEST_F(MixerTest, AWholeMidiFilePassesTheChecks)
     EXPECT_TRUE(reported.lines.empty());
 }
 
+// Nothing of the synthesiser's reaches the player's terminal. FluidSynth 2.5 and later, built
+// on SDL3, warn there when SDL_mixer makes their settings before SDL's audio is up.
+TEST_F(MixerTest, TheFanfareLoadsAndPlaysWithoutAWordOnStderr)
+{
+    writeBytes(fileOf(sound::Cue::Fanfare), twoTrackMidi());
+    fs::copy_file(sound::soundFontFile(HORSERACE_RUNTIME_DIR), sound::soundFontFile(folder.string()));
+    testing::internal::CaptureStderr();
+    {
+        sound::SdlCuePlayer player({folder.string(), reported.report()});
+        player.play(sound::Cue::Fanfare);
+        EXPECT_NE(Mix_PlayingMusic(), 0);
+        // Its one note mixed, on the dummy output's real-time clock.
+        SDL_Delay(300);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(reported.lines.empty());
+}
+
 // Without its soundfont the synthesiser has no instrument to play the fanfare on.
 TEST_F(MixerTest, AMissingSoundFontIsReportedOnceAndTheMusicStaysSilent)
 {
