@@ -11,9 +11,25 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 t0 = time.monotonic()
+
+# What the listener calls the roles it tells of, the same whichever at-spi2-core names them:
+# 2.46 names a push button "push button", 2.56 "button". Other roles go by the library's name.
+ROLE_WORDS = {
+    pyatspi.ROLE_PUSH_BUTTON: "push button",
+    pyatspi.ROLE_RADIO_BUTTON: "radio button",
+    pyatspi.ROLE_FILLER: "filler",
+    pyatspi.ROLE_FRAME: "frame",
+    pyatspi.ROLE_DIALOG: "dialog",
+    pyatspi.ROLE_ALERT: "alert",
+    pyatspi.ROLE_NOTIFICATION: "notification",
+}
+
+
+def role_word(role):
+    return ROLE_WORDS.get(role) or Atspi.role_get_name(role)
 
 
 def line(text):
@@ -22,24 +38,28 @@ def line(text):
 
 def on_event(event):
     try:
-        role, name = event.source.getRoleName(), event.source.name
+        role, name = event.source.getRole(), event.source.name
     except Exception:
         return
     kind = event.type
-    if kind.startswith("object:state-changed:showing") and event.detail1 == 1:
-        if role == "notification":
+    # With Qt 6.4 the game announces by showing its notification, named with the news; with
+    # Qt 6.8 and later by an announcement event of the window, which carries the news.
+    if kind.startswith("object:announcement"):
+        line(f"announced: {event.any_data}")
+    elif kind.startswith("object:state-changed:showing") and event.detail1 == 1:
+        if role == pyatspi.ROLE_NOTIFICATION:
             line(f"announced: {name}")
-        elif role == "dialog":
+        elif role == pyatspi.ROLE_DIALOG:
             # What a reader says of a message: its name, then its description.
-            line(f"message: {role} {name!r}: {event.source.description}")
-        elif role == "alert":
+            line(f"message: {role_word(role)} {name!r}: {event.source.description}")
+        elif role == pyatspi.ROLE_ALERT:
             # A reader would call it a warning.
-            texts = [c.name for c in event.source if c is not None and c.getRoleName() == "label" and c.name]
+            texts = [c.name for c in event.source if c is not None and c.getRole() == pyatspi.ROLE_LABEL and c.name]
             line(f"alert: {name!r}: {' '.join(texts)}")
     elif kind.startswith("object:state-changed:focused") and event.detail1 == 1:
-        line(f"focus: {role} {name!r}")
+        line(f"focus: {role_word(role)} {name!r}")
     elif kind.startswith("object:state-changed:checked") and event.detail1 == 1:
-        line(f"checked: {role} {name!r}")
+        line(f"checked: {role_word(role)} {name!r}")
 
 
 def is_game(app):
@@ -60,7 +80,7 @@ while not game_running():
         sys.exit("the game never appeared in the accessibility tree")
     time.sleep(0.1)
 pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing", "object:state-changed:focused",
-                                       "object:state-changed:checked")
+                                       "object:state-changed:checked", "object:announcement")
 context = GLib.MainContext.default()
 settle = time.monotonic() + 1
 while time.monotonic() < settle:

@@ -15,7 +15,7 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
+from gi.repository import Atspi, GLib
 
 RUNNER = int(sys.argv[1])
 FULLWIDTH = "０１２３４５６７８９"
@@ -76,16 +76,22 @@ def find_game():
     for app in pyatspi.Registry.getDesktop(0):
         if app is not None and app.name == "horserace":
             for window in children(app):
-                if window.getRoleName() == "frame":
+                if window.getRole() == pyatspi.ROLE_FRAME:
                     return window
     return None
 
 
+# Roles are compared as roles, never by their names, which change with at-spi2-core: 2.46
+# names a push button "push button", 2.56 "button". The names are for the reader of the log.
+def role_name(role):
+    return "?" if role is None else Atspi.role_get_name(role)
+
+
 def child(frame, role, name):
     for c in children(frame):
-        if c.getRoleName() == role and c.name == name:
+        if c.getRole() == role and c.name == name:
             return c
-    fail(f"no {role} named {name!r} in the window")
+    fail(f"no {role_name(role)} named {name!r} in the window")
 
 
 def press(acc):
@@ -101,9 +107,12 @@ def press(acc):
 def on_event(event):
     try:
         source = event.source
-        role, name = source.getRoleName(), source.name
+        role, name = source.getRole(), source.name
     except Exception:
-        role, name = "?", "?"
+        role, name = None, "?"
+    if event.type.startswith("object:announcement"):
+        # The news is the event's, not its source's (the window) name.
+        name = str(event.any_data)
     events.append((time.monotonic(), event.type, event.detail1, role, name))
 
 
@@ -111,20 +120,27 @@ def told_since(mark, kind=None):
     return [e for e in events if e[0] >= mark and (kind is None or e[1].startswith(kind))]
 
 
+# With Qt 6.4 the game announces by showing its notification, named with the news; with Qt 6.8
+# and later by an announcement event of the window, which carries the news.
+def is_announcement(event):
+    _, kind, detail, role, _ = event
+    return kind.startswith("object:announcement") or (
+        kind.startswith("object:state-changed:showing") and role == pyatspi.ROLE_NOTIFICATION and detail == 1)
+
+
 def announcements_since(mark):
-    return [e[4] for e in told_since(mark, "object:state-changed:showing")
-            if e[3] == "notification" and e[2] == 1]
+    return [e[4] for e in told_since(mark) if is_announcement(e)]
 
 
 def report_since(mark):
     last = None
     for when, kind, detail, role, name in told_since(mark):
-        if kind.startswith("object:state-changed:showing") and role == "notification":
+        if is_announcement((when, kind, detail, role, name)):
             told = f"announced: {name}"
         elif kind.startswith("object:state-changed:focused") and detail == 1:
-            told = f"focus: {role} {name!r}"
+            told = f"focus: {role_name(role)} {name!r}"
         elif kind.startswith("object:state-changed:checked") and detail == 1:
-            told = f"checked: {role} {name!r}"
+            told = f"checked: {role_name(role)} {name!r}"
         elif kind.startswith("window:activate"):
             told = f"window active: {name!r}"
         else:
@@ -155,21 +171,21 @@ if "競馬" not in frame.description or "予想" not in frame.description or fra
     fail(f"the window's description says {frame.description!r}")
 ok(f"window: frame {frame.name!r}, {frame.description!r}")
 fx, fy, _, _ = extents(frame)
-start = child(frame, "push button", "スタート")
-quit_button = child(frame, "push button", "終了")
+start = child(frame, pyatspi.ROLE_PUSH_BUTTON, "スタート")
+quit_button = child(frame, pyatspi.ROLE_PUSH_BUTTON, "終了")
 wait_for(lambda: "focused" in states(start), 10, "Start holding the focus at launch")
 if "showing" not in states(start) or "showing" in states(quit_button):
     fail("Start should show and Quit should not")
 ok(f"Start: focused and showing, {start.description!r}; Quit not showing")
 for n in range(1, 10):
-    option = child(frame, "radio button", f"{FULLWIDTH[n]}番")
+    option = child(frame, pyatspi.ROLE_RADIO_BUTTON, f"{FULLWIDTH[n]}番")
     if "checked" in states(option) or "showing" not in states(option):
         fail(f"option {n} at launch: {states(option)}")
     if "一着" not in option.description:
         fail(f"option {n} says {option.description!r}")
     if extents(option) != (fx + 680, fy + 80 + 40 * (n - 1), 49, 33):
         fail(f"option {n} covers {extents(option)}")
-    runner = child(frame, "image", f"{FULLWIDTH[n]}番の馬")
+    runner = child(frame, pyatspi.ROLE_IMAGE, f"{FULLWIDTH[n]}番の馬")
     if not runner.description.startswith(f"{FULLWIDTH[n]}番、") or "毛" not in runner.description:
         fail(f"runner {n} is described as {runner.description!r}")
     if extents(runner) != (fx + 744, fy + 80 + 40 * (n - 1), 50, 39):
@@ -177,16 +193,16 @@ for n in range(1, 10):
     print(f"    image {runner.name}: {runner.description} at {extents(runner)}")
 ok("nine option buttons, unchecked, with what choosing means, on their whole places")
 ok("nine runners as images with number, coat and head gear, at their pictures' places")
-gate = child(frame, "image", "ゲート")
-for name, role in (("決勝線", "image"), ("GOAL", "label"), ("２", "label")):
+gate = child(frame, pyatspi.ROLE_IMAGE, "ゲート")
+for name, role in (("決勝線", pyatspi.ROLE_IMAGE), ("GOAL", pyatspi.ROLE_LABEL), ("２", pyatspi.ROLE_LABEL)):
     c = child(frame, role, name)
-    print(f"    {role} {name}: {c.description} at {extents(c)}")
+    print(f"    {role_name(role)} {name}: {c.description} at {extents(c)}")
 # The notification stands in the window's status line, so that a reader says its text alone,
 # and has no description to say after it; until the first announcement the line shows how a
 # race goes, for a reader asked to read it.
-status_lines = [c for c in children(frame) if c.getRoleName() == "status bar"]
-notification = [n for line in status_lines for n in children(line) if n.getRoleName() == "notification"]
-rules = [n for line in status_lines for n in children(line) if n.getRoleName() == "label"]
+status_lines = [c for c in children(frame) if c.getRole() == pyatspi.ROLE_STATUS_BAR]
+notification = [n for line in status_lines for n in children(line) if n.getRole() == pyatspi.ROLE_NOTIFICATION]
+rules = [n for line in status_lines for n in children(line) if n.getRole() == pyatspi.ROLE_LABEL]
 if len(status_lines) != 1 or len(notification) != 1 or "showing" in states(notification[0]):
     fail("there should be one notification in the status line, silent at launch")
 if notification[0].description:
@@ -194,20 +210,20 @@ if notification[0].description:
 if len(rules) != 1 or "showing" not in states(rules[0]) or "９秒後にゲートが開いて" not in rules[0].name:
     fail(f"the status line should show how a race goes at launch: {[(r.name, sorted(states(r))) for r in rules]}")
 print(f"    status line {status_lines[0].name!r}: {rules[0].name}")
-track = child(frame, "filler", "コース")
+track = child(frame, pyatspi.ROLE_FILLER, "コース")
 if track.description or "focusable" in states(track):
     fail(f"the track says {track.description!r} after its name, or is a Tab stop: {sorted(states(track))}")
 ok("gate, finish line, GOAL and ２ are there; the notification is silent; the track is named alone")
 
 pyatspi.Registry.registerEventListener(on_event, "object:state-changed:showing", "object:state-changed:focused",
                                        "object:state-changed:checked", "window:activate",
-                                       "object:property-change:accessible-name")
+                                       "object:property-change:accessible-name", "object:announcement")
 # The game learns of the new listener through the registry before it sends anything.
 pump(1.0)
 
 print(f"choose runner {RUNNER}:")
 mark = time.monotonic()
-option = child(frame, "radio button", f"{FULLWIDTH[RUNNER]}番")
+option = child(frame, pyatspi.ROLE_RADIO_BUTTON, f"{FULLWIDTH[RUNNER]}番")
 press(option)
 wait_for(lambda: "checked" in states(option), 5, f"option {RUNNER} checked by its action")
 pump(0.3)
@@ -229,12 +245,12 @@ if "showing" in states(rules[0]) or "showing" not in states(notification[0]):
     fail("the status line still shows how a race goes, not the announcement")
 ok("Start announced the fanfare and the nine-second wait, and went; the window is named alone now")
 # During the fanfare the choice can still change: the options stay, the gate is shut.
-focused = [o for o in (child(frame, "radio button", f"{FULLWIDTH[n]}番") for n in range(1, 10))
+focused = [o for o in (child(frame, pyatspi.ROLE_RADIO_BUTTON, f"{FULLWIDTH[n]}番") for n in range(1, 10))
            if "focused" in states(o)]
 if len(focused) != 1:
     fail(f"after Start {len(focused)} options hold the focus")
 for n in range(1, 10):
-    expect_states(child(frame, "radio button", f"{FULLWIDTH[n]}番"), f"option {n} in the fanfare",
+    expect_states(child(frame, pyatspi.ROLE_RADIO_BUTTON, f"{FULLWIDTH[n]}番"), f"option {n} in the fanfare",
                   has=("showing", "enabled"))
 expect_states(option, f"option {RUNNER} in the fanfare", has=("checked",))
 expect_states(gate, "the gate in the fanfare", has=("showing",))
@@ -255,22 +271,22 @@ report_since(mark)
 if "showing" in states(gate):
     fail("the gate still shows")
 for n in range(1, 10):
-    if "showing" in states(child(frame, "radio button", f"{FULLWIDTH[n]}番")):
+    if "showing" in states(child(frame, pyatspi.ROLE_RADIO_BUTTON, f"{FULLWIDTH[n]}番")):
         fail(f"option {n} still shows")
 focus_moves = [e for e in told_since(mark, "object:state-changed:focused") if e[2] == 1]
-if [(e[3], e[4]) for e in focus_moves] != [("filler", "コース")]:
-    fail(f"the focus went {[(e[3], e[4]) for e in focus_moves]}")
+if [(e[3], e[4]) for e in focus_moves] != [(pyatspi.ROLE_FILLER, "コース")]:
+    fail(f"the focus went {[(role_name(e[3]), e[4]) for e in focus_moves]}")
 ok(f"the gate opened {gate_after:.1f} s after Start; gate and options hidden; the track took the focus")
 
 print("race:")
-before = [extents(child(frame, "image", f"{FULLWIDTH[n]}番の馬"))[0] for n in range(1, 10)]
+before = [extents(child(frame, pyatspi.ROLE_IMAGE, f"{FULLWIDTH[n]}番の馬"))[0] for n in range(1, 10)]
 pump(1.0)
-after = [extents(child(frame, "image", f"{FULLWIDTH[n]}番の馬"))[0] for n in range(1, 10)]
+after = [extents(child(frame, pyatspi.ROLE_IMAGE, f"{FULLWIDTH[n]}番の馬"))[0] for n in range(1, 10)]
 say("runners' x, from " + " ".join(map(str, before)) + " to " + " ".join(map(str, after)))
 if not all(a < b for a, b in zip(after, before)):
     fail("the runners' places did not follow them")
 for n in range(1, 10):
-    expect_states(child(frame, "image", f"{FULLWIDTH[n]}番の馬"), f"runner {n} racing", has=("showing",))
+    expect_states(child(frame, pyatspi.ROLE_IMAGE, f"{FULLWIDTH[n]}番の馬"), f"runner {n} racing", has=("showing",))
 expect_states(frame, "the window racing", has=("active",))
 expect_states(track, "the track racing", has=("focused", "showing"))
 expect_states(start, "Start racing", lacks=("showing",))
@@ -283,23 +299,23 @@ def message_box():
         if app is None or app.name != "horserace":
             continue
         for window in children(app):
-            if window is not None and window.name == "競馬予想" and window.getRoleName() != "frame" \
+            if window is not None and window.name == "競馬予想" and window.getRole() != pyatspi.ROLE_FRAME \
                     and "showing" in states(window):
                 return window
     return None
 
 
 def box_text(box):
-    texts = [c.name for c in children(box) if c.getRoleName() == "label" and c.name]
+    texts = [c.name for c in children(box) if c.getRole() == pyatspi.ROLE_LABEL and c.name]
     return texts[0] if texts else ""
 
 
 def box_button(box):
     for c in children(box):
-        if c.getRoleName() == "push button":
+        if c.getRole() == pyatspi.ROLE_PUSH_BUTTON:
             return c
         for g in children(c):
-            if g.getRoleName() == "push button":
+            if g.getRole() == pyatspi.ROLE_PUSH_BUTTON:
                 return g
     fail("the message has no button")
 
@@ -309,7 +325,7 @@ def answer(box, said_after=""):
     ok_button = box_button(box)
     say(f"message ({box.getRoleName()}): {text!r}, read as {box.description!r}, button {ok_button.name!r}")
     # A message, not a warning, read whole: its text, then what the game adds after it.
-    if box.getRoleName() != "dialog":
+    if box.getRole() != pyatspi.ROLE_DIALOG:
         fail(f"the message {text!r} is a {box.getRoleName()}, not a dialog")
     if not box.description.startswith(text.rstrip("。")) or not box.description.endswith(said_after):
         fail(f"the message {text!r} is read as {box.description!r}")

@@ -29,8 +29,12 @@ start_sound_server() {
     local recording=$1
     if [[ ${2:-pulseaudio} != pulseaudio ]]; then
         start_server "$2"
-        pw-record --target game -P '{ stream.capture.sink = true }' --rate 44100 --channels 2 --format s16 - \
-            >"$recording" 2>"$server_dir/recorder.log" &
+        # PipeWire 0.3 writes the recording to standard output raw and knows no --raw; 1.4 and
+        # 1.6 put a file header before the samples unless told --raw.
+        local raw=()
+        if [[ $(pw-record --help 2>&1) == *--raw* ]]; then raw=(--raw); fi
+        pw-record "${raw[@]}" --target game -P '{ stream.capture.sink = true }' --rate 44100 --channels 2 \
+            --format s16 - >"$recording" 2>"$server_dir/recorder.log" &
         recorder_pid=$!
         wait_for 10 "the recording of PipeWire's sink" test -s "$recording"
         note_recording_start "$recording"

@@ -25,7 +25,9 @@ stop_weston() {
 }
 trap 'stop_weston; cleanup' EXIT
 
-# How many lines of the protocol log match.
+# How many lines of the protocol log match. The log names an object by its interface and its
+# id, which libwayland 1.21 joins with "@" and 1.23 with "#": the patterns take either (${id}).
+id='[@#]'
 sent() { grep -cE "$1" "$protocol" || true; }
 sent_more_than() { (($(sent "$1") > $2)); }
 
@@ -67,8 +69,10 @@ weston --backend=x11-backend.so --use-pixman --width="$width" --height="$height"
     --config="$work/weston.ini" --log="$work/weston.log" &
 weston_pid=$!
 wait_for 10 "weston's socket" test -S "$XDG_RUNTIME_DIR/game-wayland"
-# Its desktop shell has drawn the background once the screen's corner is black.
-wait_for 10 "weston's desktop" screen_shows 640 512 0,0,0
+# Its desktop shell has drawn the background once the screen is black where no pointer is:
+# weston 10 draws its pointer at the output's top-left corner from the start, weston 14 and
+# 16 at its centre.
+wait_for 10 "weston's desktop" screen_shows $((width / 4)) $((height / 4)) 0,0,0
 
 mkdir -p "$work/game"
 (cd "$work/game" && QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=game-wayland WAYLAND_DEBUG=client exec "$game") \
@@ -81,9 +85,9 @@ wait_for 10 "the sound module opened after the first frame" grep -q libhorserace
 said=$(grep -v '^\[' "$protocol" || true)
 [[ -z $said && ! -s $work/game.log ]] || fail "the game printed: $said $(cat "$work/game.log")"
 echo "ok: nothing on stderr"
-sent_more_than 'xdg_toplevel@[0-9]+\.set_maximized\(\)' 0 || fail "the window never asked to be maximized"
+sent_more_than "xdg_toplevel${id}[0-9]+\\.set_maximized\\(\\)" 0 || fail "the window never asked to be maximized"
 echo "ok: asks to be maximized"
-sent_more_than "xdg_toplevel@[0-9]+\\.set_app_id\\(\"${app_id//./\\.}\"\\)" 0 ||
+sent_more_than "xdg_toplevel${id}[0-9]+\\.set_app_id\\(\"${app_id//./\\.}\"\\)" 0 ||
     fail "the app id is not $app_id: $(grep -o 'set_app_id(.*)' "$protocol" | head -n1)"
 echo "ok: app id $app_id"
 
@@ -98,7 +102,9 @@ convert "$x11" -crop "792x539+$sx+$sy" +repage "$work/x11-scene.png"
 scenes_equal() {
     convert "$(shoot wayland-scene)" -crop "792x539+$cx+$cy" +repage "$work/wayland-scene.png"
     differ=$(compare -metric AE "$work/x11-scene.png" "$work/wayland-scene.png" null: 2>&1) || true
-    [[ $differ == 0 ]]
+    # The count of differing pixels comes first: ImageMagick 6 and 7.1.1 print it alone, 7.1.2
+    # follows it with the normalized figure in brackets ("0 (0)").
+    [[ ${differ%% *} == 0 ]]
 }
 xdotool mousemove $((width - 10)) $((height - 10))
 wait_for 5 "the Wayland scene equal to the X11 one" scenes_equal
@@ -123,7 +129,7 @@ box_within() { # number seconds
 
 # Whether the keyboard came to a window after message box $1 was made.
 keyboard_after_box() { # number
-    awk -v n="$1" '/set_title\("競馬予想"\)/ { boxes++ } boxes >= n && /wl_keyboard@[0-9]+\.enter\(/ { found = 1 }
+    awk -v n="$1" '/set_title\("競馬予想"\)/ { boxes++ } boxes >= n && /wl_keyboard[@#][0-9]+\.enter\(/ { found = 1 }
                    END { exit !found }' "$protocol"
 }
 
@@ -132,7 +138,7 @@ answer() { # number
     wait_for 5 "message box $1 taking the keyboard" keyboard_after_box "$1"
     shoot "wayland-box-$1" >/dev/null
     xdotool key Return
-    wait_for 5 "message box $1 answered" sent_more_than 'xdg_toplevel@[0-9]+\.destroy\(\)' $(($1 - 1))
+    wait_for 5 "message box $1 answered" sent_more_than "xdg_toplevel${id}[0-9]+\\.destroy\\(\\)" $(($1 - 1))
 }
 
 # A race by real keys: Start has the focus at launch. (xdotool's pointer warps reach weston
