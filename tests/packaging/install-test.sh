@@ -122,8 +122,8 @@ for size in ${ICON_SIZES:?the icon sizes}; do
 done
 ok "icons checked"
 
-if out=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
-    ok "appstreamcli validate"
+if out=$(appstream_validate validate "$metainfo"); then
+    ok "appstreamcli validate: $(tail -n1 <<<"$out")"
 else
     fail "appstreamcli validate: $out"
 fi
@@ -134,6 +134,8 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
 grep -q '<component type="desktop-application">' "$metainfo" || fail "metainfo is no desktop-application"
 grep -q '<content_rating type="oars-' "$metainfo" || fail "metainfo has no OARS content rating"
 grep -q '<name xml:lang="ja">競馬予想</name>' "$metainfo" || fail "metainfo has no Japanese name 競馬予想"
+# AppStream 0.16 does not know the element, 1.0 no more than notes its absence.
+grep -qE '<developer id="[a-z0-9.-]+">' "$metainfo" || fail "metainfo names no developer with an id"
 # A release for the version being built, so a version bump cannot leave the metainfo behind.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 grep -q "<release version=\"$version\" date=\"" "$metainfo" || fail "metainfo has no release $version"
