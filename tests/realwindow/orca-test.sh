@@ -173,7 +173,7 @@ if ((${orca_version:-0} < 48)); then
     quit_line='終了 プッシュボタン.'
     dialog='ダイアログ'
     descriptions=1
-else
+elif ((orca_version < 51)); then
     # Orca 48 (Debian 13): role words in English here, the window's help (how a race goes) as
     # its tutorial at launch in place of its description, the pick's state with its name; it
     # reads the winner's message text twice (the dialog's description and its label).
@@ -190,6 +190,24 @@ else
         '競馬予想 dialog 予想[は的][ず中][れ！]*予想は３番でした。'
     )
     quit_line='終了 button.'
+    dialog='dialog'
+    descriptions=0
+else
+    # Orca 51 (Debian testing): as 48, without the full stop after a role word, and the
+    # window's name alone at launch.
+    expected=(
+        '競馬予想'
+        'スタート button'
+        '案内 status bar'
+        "$rules"
+        '３番 selected radio button'
+        'スタート button'
+        "$announce_start"
+        "$announce_gate"
+        '競馬予想 dialog 一着は[１-９]番でした。*'
+        '競馬予想 dialog 予想[は的][ず中][れ！]*予想は３番でした。'
+    )
+    quit_line='終了 button'
     dialog='dialog'
     descriptions=0
 fi
