@@ -35,6 +35,7 @@ constexpr int kTimpaniChannel = 3;
 constexpr int kTromboneChannel = 4;
 constexpr int kDrumChannel = 9;
 
+constexpr int kControllerBank = 0;
 constexpr int kControllerVolume = 7;
 constexpr int kControllerPan = 10;
 constexpr int kControllerExpression = 11;
@@ -71,8 +72,14 @@ void play(MidiTrack& track, int channel, const std::vector<Note>& notes)
     }
 }
 
-void setUpChannel(MidiTrack& track, int channel, int program, int volume, int pan)
+// The soundfont's bank of the second trumpet, a second player with a pitch and vibrato of
+// its own; a synthesiser without it falls back to bank 0.
+constexpr int kSecondPlayerBank = 1;
+
+void setUpChannel(MidiTrack& track, int channel, int program, int volume, int pan, int bank = 0)
 {
+    if (bank != 0)
+        track.controlChange(0, channel, kControllerBank, bank);
     if (program >= 0)
         track.programChange(0, channel, program);
     track.controlChange(0, channel, kControllerVolume, volume);
@@ -151,7 +158,7 @@ MidiTrack leadTrumpet()
 MidiTrack secondTrumpet()
 {
     MidiTrack track("Trumpet 2");
-    setUpChannel(track, kSecondChannel, kTrumpetProgram, 66, 76);
+    setUpChannel(track, kSecondChannel, kTrumpetProgram, 66, 76, kSecondPlayerBank);
     play(track, kSecondChannel,
          {
              {8.0, 0.5, 76, 112},

@@ -46,13 +46,14 @@ ByteWriter zeroTerminated(const std::string& text)
     return body;
 }
 
-// The zones of presets or of instruments: their bags, generators and (empty) modulators.
+// The zones of presets or of instruments: their bags, generators and modulators.
 struct ZoneChunks {
     ByteWriter bags;
     ByteWriter modulators;
     ByteWriter generators;
     std::uint16_t bagCount = 0;
     std::uint16_t generatorCount = 0;
+    std::uint16_t modulatorCount = 0;
 
     void generator(Generator g, std::uint16_t amount)
     {
@@ -66,8 +67,16 @@ struct ZoneChunks {
     void zone(const Zone& z, Generator target)
     {
         bags.littleEndian(generatorCount, 2);
-        bags.littleEndian(0, 2);
+        bags.littleEndian(modulatorCount, 2);
         ++bagCount;
+        for (const Modulator& m : z.modulators) {
+            modulators.littleEndian(m.source, 2);
+            modulators.littleEndian(static_cast<std::uint16_t>(m.destination), 2);
+            modulators.littleEndian(static_cast<std::uint16_t>(m.amount), 2);
+            modulators.littleEndian(m.amountSource, 2);
+            modulators.littleEndian(0, 2); // linear transform
+            ++modulatorCount;
+        }
         generator(Generator::KeyRange, static_cast<std::uint16_t>(z.lowKey | z.highKey << 8));
         generator(Generator::VelRange, static_cast<std::uint16_t>(z.lowVelocity | z.highVelocity << 8));
         for (const auto& [g, amount] : z.generators)
@@ -78,7 +87,7 @@ struct ZoneChunks {
     void terminate()
     {
         bags.littleEndian(generatorCount, 2);
-        bags.littleEndian(0, 2);
+        bags.littleEndian(modulatorCount, 2);
         for (int i = 0; i < 10; ++i)
             modulators.byte(0);
         generators.littleEndian(0, 4);

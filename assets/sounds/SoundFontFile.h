@@ -14,9 +14,10 @@ namespace soundgen::sf2 {
 // The generators the bank uses, by their numbers in the format.
 enum class Generator : std::uint16_t {
     VibLfoToPitch = 6, // cents
+    InitialFilterFc = 8, // absolute cents
     Pan = 17, // tenths of a per cent, -500 left to 500 right
-    DelayVibLfo = 21, // timecents
-    FreqVibLfo = 22, // absolute cents
+    DelayVibLfo = 23, // timecents
+    FreqVibLfo = 24, // absolute cents
     AttackVolEnv = 34, // timecents
     HoldVolEnv = 35,
     DecayVolEnv = 36,
@@ -44,12 +45,28 @@ struct Sample {
     std::uint32_t loopEnd = 0;
 };
 
+// A modulator's source: a controller, its direction and its curve, as the format packs them.
+constexpr std::uint16_t kNoSource = 0;
+constexpr std::uint16_t kVelocity = 2;
+constexpr std::uint16_t kFalling = 1 << 8; // from 1 at the controller's lowest to 0 at its highest
+constexpr std::uint16_t kSwitch = 3 << 10;
+
+// A controller's part in a generator: the generator moves by `amount` times the source's
+// value, and times the second source's when there is one.
+struct Modulator {
+    std::uint16_t source = kNoSource;
+    Generator destination = Generator::InitialAttenuation;
+    std::int16_t amount = 0;
+    std::uint16_t amountSource = kNoSource;
+};
+
 struct Zone {
     int lowKey = 0;
     int highKey = 127;
     int lowVelocity = 0;
     int highVelocity = 127;
     std::vector<std::pair<Generator, std::int16_t>> generators;
+    std::vector<Modulator> modulators;
     // The sample played (an instrument's zone) or the instrument (a preset's zone).
     int target = 0;
 };

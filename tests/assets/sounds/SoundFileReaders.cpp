@@ -98,6 +98,8 @@ std::string readTrack(const std::vector<std::uint8_t>& b, std::size_t at, std::s
         if ((first & 0x80) || (second & 0x80))
             return "data byte with the high bit set";
         at += dataBytes;
+        if (kind == 0xB0 && first == 0)
+            midi.channelBanks[static_cast<std::size_t>(channel)] = second;
         if (kind == 0xC0) {
             midi.programs.push_back(first);
             midi.channelPrograms[static_cast<std::size_t>(channel)] = first;
@@ -105,14 +107,18 @@ std::string readTrack(const std::vector<std::uint8_t>& b, std::size_t at, std::s
         const bool noteOn = kind == 0x90 && second > 0;
         const bool noteOff = kind == 0x80 || (kind == 0x90 && second == 0);
         if (noteOn) {
-            sounding.push_back(
-                {track, channel, first, tick, second, midi.channelPrograms[static_cast<std::size_t>(channel)]});
+            const auto c = static_cast<std::size_t>(channel);
+            sounding.push_back({track, channel, first, tick, second, midi.channelPrograms[c], midi.channelBanks[c]});
             midi.notes.push_back(sounding.back());
         } else if (noteOff) {
             const auto it = std::find_if(sounding.begin(), sounding.end(),
                                          [&](const MidiNote& n) { return n.channel == channel && n.key == first; });
             if (it == sounding.end())
                 return "note-off for a note not sounding";
+            const auto started = std::find_if(midi.notes.rbegin(), midi.notes.rend(), [&](const MidiNote& n) {
+                return n.track == it->track && n.channel == channel && n.key == first && n.onTick == it->onTick;
+            });
+            started->offTick = tick;
             sounding.erase(it);
         }
     }

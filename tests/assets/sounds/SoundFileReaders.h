@@ -29,6 +29,8 @@ struct MidiNote {
     std::uint32_t onTick;
     int velocity;
     int program; // the channel's program when the note starts; -1 if none was set
+    int bank = 0; // the channel's bank (controller 0) when the note starts
+    std::uint32_t offTick = 0;
 };
 
 struct MidiData {
@@ -40,6 +42,7 @@ struct MidiData {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tempos; // tick, microseconds per beat
     std::vector<int> programs;
     std::array<int, 16> channelPrograms{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int, 16> channelBanks{};
     std::vector<MidiNote> notes;
     std::vector<MidiNote> hangingNotes; // note-ons never released before end-of-track
     std::string error;
