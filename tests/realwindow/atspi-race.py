@@ -298,10 +298,18 @@ def message_box():
     for app in pyatspi.Registry.getDesktop(0):
         if app is None or app.name != "horserace":
             continue
-        for window in children(app):
-            if window is not None and window.name == "競馬予想" and window.getRole() != pyatspi.ROLE_FRAME \
-                    and "showing" in states(window):
-                return window
+        # A box that has just closed may be gone from the bus between two questions.
+        try:
+            windows = children(app)
+        except GLib.GError:
+            continue
+        for window in windows:
+            try:
+                if window is not None and window.name == "競馬予想" and window.getRole() != pyatspi.ROLE_FRAME \
+                        and "showing" in states(window):
+                    return window
+            except GLib.GError:
+                continue
     return None
 
 

@@ -114,6 +114,7 @@ press_and_hear space 'ファンファーレ' "Start's announcement"
 answer() { # box utterances-before-it
     wait_active "$1" 5
     wait_for 5 "Orca reading the message's button" said_since "$2" 'OK'
+    answered_at=$(said_count)
     xdotool key --delay 0 Return
     wait_for 5 "Return answering the message" box_gone "$1"
 }
@@ -131,8 +132,9 @@ done
 
 wait_active "$game_window" 5
 wait_for 10 "Orca telling the end of the race" said_since 0 'レースが終わりました'
-# Quit took the focus as it appeared: Orca reads it, and Return presses it.
-wait_for 10 "Orca reading Quit" said_since "$before" '終了'
+# Quit took the focus as it appeared: Orca reads it, and Return presses it. Orca may read it
+# before the last box is seen gone, so what it said is counted from the last Return.
+wait_for 10 "Orca reading Quit" said_since "$answered_at" '終了'
 xdotool key --delay 0 Return
 wait_exit 5
 [[ $exit_status == 0 ]] || fail "Quit ended the program with status $exit_status"
