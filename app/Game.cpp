@@ -7,8 +7,10 @@ Game::Game(const GameParts& parts)
     , m_window(m_scene)
     , m_shell(m_window, parts.endProgram)
     , m_announcer(m_window.announcer())
-    , m_race({m_scene, m_clock, parts.random, m_shell, parts.cues, {&m_announcer}})
+    , m_race({m_scene, m_clock, parts.random, m_shell, parts.cues})
 {
+    // The screen reader hears each moment before whatever the program adds later.
+    m_race.addListener(m_announcer);
     using screen::GameWindow;
     QObject::connect(&m_window, &GameWindow::optionClicked, &m_window, [this](int runner) { m_race.choose(runner); });
     QObject::connect(&m_window, &GameWindow::buttonClicked, &m_window, [this](screen::Button button) {
@@ -21,8 +23,6 @@ Game::Game(const GameParts& parts)
             break;
         }
     });
-    if (parts.listener)
-        m_race.addListener(*parts.listener);
     QObject::connect(&m_window, &GameWindow::closeRequested, &m_window, [this] { m_shell.end(); });
 }
 

@@ -23,8 +23,6 @@ struct GameParts {
     sound::CuePlayer& cues;
     // Ends the program: Quit and the close box call it.
     std::function<void()> endProgram;
-    // Told the moments of the race after the screen reader; may be null.
-    race::RaceListener* listener = nullptr;
 };
 
 class Game {

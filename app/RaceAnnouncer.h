@@ -5,7 +5,7 @@
 // verdict the runner that was picked, which the verdict itself does not name.
 
 #include "race/RaceListener.h"
-#include "screen/qt/Accessibility.h"
+#include "screen/qt/Announcer.h"
 
 namespace app {
 

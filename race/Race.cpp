@@ -24,7 +24,6 @@ Race::Race(const Services& services)
     , m_random(services.random)
     , m_shell(services.shell)
     , m_cues(services.cues)
-    , m_listeners(services.listeners)
 {
     for (const TimerSetting& s : kLaunchTimers) {
         m_timers.setInterval(s.timer, s.interval);

@@ -60,8 +60,6 @@ struct Services {
     services::RandomSource& random;
     services::Shell& shell;
     sound::CuePlayer& cues;
-    // Told the moments of the race, in this order.
-    std::vector<RaceListener*> listeners = {};
 };
 
 class Race {
@@ -89,6 +87,7 @@ public:
     float speed(int runner) const { return m_speed.at(static_cast<std::size_t>(runner)); }
     int cheered() const { return m_cheered; }
     Phase phase() const { return m_phase; }
+    // Told the moments of the race from now on, after the listeners added before it.
     void addListener(RaceListener& listener) { m_listeners.push_back(&listener); }
 
 private:

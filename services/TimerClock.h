@@ -58,7 +58,6 @@ public:
     // the system ticks it would have ticked on had it never been idle. Whenever the clock
     // does run a system tick, an idle timer that is due ticks too.
     void setIdle(TimerId timer, bool idle);
-    bool idle(TimerId timer) const { return slot(timer).idle; }
 
     // Called after every change that may move nextDue(): the driver arms itself again.
     void setRescheduled(std::function<void()> rescheduled) { m_rescheduled = std::move(rescheduled); }

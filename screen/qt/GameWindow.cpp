@@ -1,5 +1,6 @@
 #include "screen/qt/GameWindow.h"
 
+#include "screen/qt/Accessibility.h"
 #include "screen/qt/ButtonStyle.h"
 #include "screen/qt/DevicePixels.h"
 #include "screen/qt/PictureResources.h"

@@ -5,7 +5,7 @@
 // signals. The scene painter paints; the window wires and computes nothing of the race.
 
 #include "screen/SceneModel.h"
-#include "screen/qt/Accessibility.h"
+#include "screen/qt/Announcer.h"
 #include "screen/qt/ScenePainter.h"
 
 #include <QWidget>

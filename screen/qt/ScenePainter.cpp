@@ -36,7 +36,7 @@ ScenePainter::ScenePainter(const SceneModel& scene)
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
         const Element& e = kLayout[i];
         if (e.kind == Kind::Label)
-            m_labelFonts[i] = fittedFont(uiFont(e.font), toQString(e.caption), e.width / kTwipsPerPixel - 2);
+            m_labelFonts[i] = fittedFont(uiFont(e.font), toQString(e.caption), e.width / kTwipsPerPixel);
     }
 }
 

@@ -24,7 +24,6 @@ public:
 
     // Makes the pictures and the captions' placing for a scale; later scales replace it.
     void prepare(qreal scale);
-    qreal preparedScale() const { return m_art.scale; }
 
     // Paints every visible painted element that meets the dirty region, at the scale of the
     // painter's device. A scale not prepared is made for this paint alone.

@@ -20,8 +20,7 @@ void applyStartSettings()
     // paint over what it sent the frame before, and every racing frame paints where a
     // runner was: one more wakeup of the main thread and of Qt's X reader a frame. A private
     // back buffer is copied to the server instead, at the cost of one more window-sized
-    // buffer in the process (5 MB maximized at 1280x1024). Whoever has set the variable
-    // keeps their choice.
+    // buffer in the process. Whoever has set the variable keeps their choice.
     if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
@@ -29,12 +28,11 @@ void applyStartSettings()
 void tuneDisplayConnection()
 {
 #if QT_CONFIG(xcb)
-    // The private back buffer sends each frame's changed pixels down the X connection: about
-    // 75 kB a racing frame at scale 1, which the kernel counts at about twice that against
-    // the socket's send buffer (208 kB by default). Once it is full the main thread waits
-    // for the server to read, a second wakeup every frame; a larger buffer holds a frame.
-    // The kernel keeps to its own ceiling (net.core.wmem_max) and holds only what is in
-    // flight.
+    // The private back buffer sends each frame's changed pixels down the X connection, and
+    // the kernel counts them at about twice their size against the socket's send buffer,
+    // whose default a racing frame can fill. Once it is full the main thread waits for the
+    // server to read, a second wakeup every frame; a larger buffer holds a frame. The kernel
+    // keeps to its own ceiling (net.core.wmem_max) and holds only what is in flight.
     constexpr int kFrameSendBuffer = 1 << 20;
     const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())

@@ -34,9 +34,10 @@ QFont uiFont(const Font& font)
 // the layout was drawn with.
 QFont fittedFont(QFont font, const QString& text, int width)
 {
+    const int room = width - 2 * kCaptionPadding;
     const int natural = QFontMetrics(font).horizontalAdvance(text);
-    if (natural > width && natural > 0)
-        font.setStretch(std::max(50, 100 * (width - 2 * kCaptionPadding) / natural));
+    if (natural > room && natural > 0)
+        font.setStretch(std::max(50, 100 * room / natural));
     return font;
 }
 

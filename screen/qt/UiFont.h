@@ -13,7 +13,8 @@ namespace screen {
 // Japanese sans the system has, sized in the layout's logical pixels.
 QFont uiFont(const Font& font);
 
-// A caption wider than its box is narrowed rather than cut.
+// A caption wider than its box is narrowed rather than cut; width is the box's, in logical
+// pixels, and the room kept inside its border is this function's.
 QFont fittedFont(QFont font, const QString& text, int width);
 
 } // namespace screen

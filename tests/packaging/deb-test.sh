@@ -242,6 +242,44 @@ else
     skip_check "$own"
 fi
 
+# Every line of the package's build that compiles, and both that link the two binaries it
+# ships, carry every hardening flag the build promises, and nothing later on a line takes one
+# back: the hardening flags of dpkg-buildflags
+# (those it gives with hardening=+all and not with -all, so they follow dpkg), then
+# -fstack-clash-protection and the machine's control-flow flag, which the top CMakeLists.txt
+# adds. Debian 12's dpkg-buildflags (dpkg 1.21) gives neither of the two, Debian 13's (1.22)
+# both; hardening-check asks a binary for neither stack-clash protection nor, where the
+# linker cannot mark it, control flow.
+hardening_flags() { # CPPFLAGS CXXFLAGS...|LDFLAGS: the flags hardening=+all adds
+    local kind on=() off=()
+    for kind in "$@"; do
+        read -ra flags <<<"$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$kind")"
+        on+=("${flags[@]}")
+        read -ra flags <<<"$(DEB_BUILD_MAINT_OPTIONS=hardening=-all dpkg-buildflags --get "$kind")"
+        off+=("${flags[@]}")
+    done
+    comm -23 <(printf '%s\n' "${on[@]}" | sort -u) <(printf '%s\n' "${off[@]}" | sort -u)
+}
+shopt -s nullglob
+build_trees=("$folder"/deb/horserace/obj-*/)
+shopt -u nullglob
+compile_flags=$(hardening_flags CPPFLAGS CXXFLAGS)
+link_flags=$(hardening_flags LDFLAGS)
+compile_flags+=$'\n-fstack-clash-protection'
+[[ -n $flag ]] && compile_flags+=$'\n'$flag
+compile_flags=$(sort -u <<<"$compile_flags")
+if ((${#build_trees[@]} != 1)); then
+    fail "no build tree of the package in $folder/deb/horserace/obj-*"
+elif [[ -z $link_flags ]] || ! grep -q -- -fstack-protector <<<"$compile_flags"; then
+    fail "dpkg-buildflags gives no hardening flags: compile '$compile_flags', link '$link_flags'"
+elif ! (cd "${build_trees[0]}" && ninja -t commands) >"$work/commands"; then
+    fail "ninja cannot list the commands of the package's build"
+elif out=$(python3 "$(dirname "$0")/hardening-lines.py" "$compile_flags" "$link_flags" <"$work/commands" 2>&1); then
+    ok "$out"
+else
+    fail "the package's build lines: $out"
+fi
+
 # The module's only calls that glibc could fortify are memcpy, memmove and memset on buffers
 # whose size the compiler cannot know, which stay plain; the program, built with the same
 # flags, shows that fortification is on.
