@@ -75,6 +75,12 @@ said_since() { # count text
     spoken | tail -n +$(($1 + 1)) | grep -qF -- "$2"
 }
 
+# Whether Orca has said, since its utterance number $1, an utterance that starts with $2 (a
+# pattern).
+said_starting_since() { # count text
+    spoken | tail -n +$(($1 + 1)) | cut -d' ' -f2- | grep -q -- "^$2"
+}
+
 said_count() { spoken | wc -l; }
 
 # Presses a key and waits until Orca says what it leads to.
@@ -134,7 +140,7 @@ wait_active "$game_window" 5
 wait_for 10 "Orca telling the end of the race" said_since 0 'レースが終わりました'
 # Quit took the focus as it appeared: Orca reads it, and Return presses it. Orca may read it
 # before the last box is seen gone, so what it said is counted from the last Return.
-wait_for 10 "Orca reading Quit" said_since "$answered_at" '終了'
+wait_for 10 "Orca reading Quit" said_starting_since "$answered_at" '終了 '
 xdotool key --delay 0 Return
 wait_exit 5
 [[ $exit_status == 0 ]] || fail "Quit ended the program with status $exit_status"
@@ -247,10 +253,12 @@ description_count=$(grep -cxF '９頭の競馬で一着の馬を予想するゲ�
 # No name of the announcing element after an announcement, no warning, no role word before one.
 ! grep -nE '実況|警告|通知|notification|alert' "$work/said.txt" || fail "Orca said 実況, 警告, 通知 or a role word"
 echo "ok: the description read $descriptions times; no 実況, no 警告, no 通知"
-# Every verdict, one for each runner of a dead heat, says the pick.
+# Every verdict, one for each runner of a dead heat, says the pick. Orca reads a box again
+# when it comes back to it, as a busy machine can have the main window active between two
+# boxes, so a verdict may be read more than once.
 verdicts=$(grep -c "^競馬予想 $dialog 予想" "$work/said.txt" || true)
-picks=$(grep -c '予想は３番でした。$' "$work/said.txt" || true)
-((verdicts == pairs && picks == pairs)) || fail "$pairs pairs of messages, $verdicts verdicts read, $picks with the pick"
+picks=$(grep -c "^競馬予想 $dialog 予想.*予想は３番でした。\$" "$work/said.txt" || true)
+((verdicts >= pairs && picks == verdicts)) || fail "$pairs pairs of messages, $verdicts verdicts read, $picks with the pick"
 echo "ok: each of the $pairs verdicts read with the pick"
 
 # From Start's announcement to the winner's message, nothing long that would have the gate or
