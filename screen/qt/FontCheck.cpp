@@ -18,10 +18,18 @@ QString captions()
     return text;
 }
 
+// A font Qt can draw with. Where fontconfig finds no font at all, Qt still hands out a
+// valid raw font that claims every character and draws each as a box: it has no character
+// map (and asking it for its family name crashes Qt 6.4).
+bool isRealFont(const QRawFont& raw)
+{
+    return raw.isValid() && !raw.fontTable("cmap").isEmpty();
+}
+
 bool hasEvery(const QFont& font, const QString& text)
 {
     const QRawFont raw = QRawFont::fromFont(font);
-    if (!raw.isValid())
+    if (!isRealFont(raw))
         return false;
     for (char32_t c : text.toUcs4()) {
         if (!raw.supportsCharacter(c))
@@ -47,10 +55,28 @@ bool captionsHaveAFont(const QFont& wanted)
     return false;
 }
 
+bool anyFontInstalled(const QFont& wanted)
+{
+    if (isRealFont(QRawFont::fromFont(wanted)))
+        return true;
+    for (const QString& family : QFontDatabase::families()) {
+        QFont other(wanted);
+        other.setFamilies({family});
+        if (isRealFont(QRawFont::fromFont(other)))
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::string> missingFontLine(const QFont& wanted)
 {
     if (captionsHaveAFont(wanted))
         return std::nullopt;
+    if (!anyFontInstalled(wanted))
+        return QStringLiteral("horserace: no font is installed at all, so every caption, message and button shows as "
+                              "boxes; the Debian package %1 provides the one the game wants")
+            .arg(QLatin1String(kJapaneseFontPackage))
+            .toStdString();
     const QString family = wanted.families().value(0, wanted.family());
     return QStringLiteral("horserace: no installed font has the Japanese characters of the captions, which show as "
                           "boxes; the game wants the font \"%1\", and the Debian package %2 provides one like it")

@@ -17,8 +17,12 @@ constexpr const char* kJapaneseFontPackage = "fonts-ipafont-gothic";
 // the layout's captions.
 bool captionsHaveAFont(const QFont& wanted);
 
+// Whether fontconfig gives Qt any font at all to draw with, the wanted one or another.
+bool anyFontInstalled(const QFont& wanted);
+
 // The line for stderr when no font has them, naming the font the game wanted and the package
-// that provides one; nothing when the captions can be read.
+// that provides one (or, with no font installed at all, saying so); nothing when the captions
+// can be read.
 std::optional<std::string> missingFontLine(const QFont& wanted);
 
 } // namespace screen

@@ -1,46 +1,150 @@
 #include "sound/sdl/FileChecks.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 
 namespace sound {
 
 namespace {
 
-// Reads the chunk headers of a RIFF or MIDI file without loading the file: sound files
-// are large, and a damaged one can be anything.
+using FileStatus = struct stat;
+
+std::string errorWords(int error)
+{
+    return std::strerror(error);
+}
+
+// Why the path leads to no file: the last part missing, or something on the way to it.
+std::string unreachable(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return "no such file";
+    case ENOTDIR:
+        return "not found: a folder on its path is a file";
+    case EACCES:
+        return "not readable: no permission to look into its folder";
+    default:
+        return "cannot be reached: " + errorWords(error);
+    }
+}
+
+// A file opened for its chunk headers, read without loading the file: sound files are
+// large, and a damaged one can be anything. Never blocks on a pipe or a device, never throws.
 class ChunkFile {
 public:
     explicit ChunkFile(const std::string& path)
-        : m_in(path, std::ios::binary)
-        , m_size(static_cast<std::uint64_t>(std::filesystem::file_size(path)))
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY))
     {
+        if (m_fd < 0) {
+            m_problem = errno == EACCES ? "not readable: permission denied" : unreachable(errno);
+            return;
+        }
+        FileStatus status{};
+        if (::fstat(m_fd, &status) != 0) {
+            m_problem = "cannot be read: " + errorWords(errno);
+            return;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            m_problem = "not a regular file";
+            return;
+        }
+        m_size = static_cast<std::uint64_t>(status.st_size);
     }
+    ~ChunkFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ChunkFile(const ChunkFile&) = delete;
+    ChunkFile& operator=(const ChunkFile&) = delete;
 
+    const std::optional<std::string>& problem() const { return m_problem; }
     std::uint64_t size() const { return m_size; }
 
-    // The n bytes at `at`, or fewer where the file ends.
-    std::string read(std::uint64_t at, std::size_t n)
+    // The n bytes at `at`, or fewer where the file ends or cannot be read.
+    std::string read(std::uint64_t at, std::size_t n) const
     {
         std::string bytes(n, '\0');
-        m_in.clear();
-        m_in.seekg(static_cast<std::streamoff>(at));
-        m_in.read(bytes.data(), static_cast<std::streamsize>(n));
-        bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, m_in.gcount())));
+        std::size_t got = 0;
+        while (!m_problem && got < n) {
+            const ssize_t r = ::pread(m_fd, bytes.data() + got, n - got, static_cast<off_t>(at + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += static_cast<std::size_t>(r);
+        }
+        bytes.resize(got);
         return bytes;
     }
 
+    ReadAt reader() const
+    {
+        return [this](std::uint64_t at, std::size_t n) { return read(at, n); };
+    }
+
 private:
-    std::ifstream m_in;
-    std::uint64_t m_size;
+    int m_fd;
+    std::optional<std::string> m_problem;
+    std::uint64_t m_size = 0;
 };
 
 } // namespace
 
+std::optional<WavLayout> readWavLayout(std::uint64_t size, const ReadAt& read)
+{
+    const std::string head = read(0, 12);
+    if (head.size() < 12 || head.substr(0, 4) != "RIFF" || head.substr(8, 4) != "WAVE")
+        return std::nullopt;
+    WavLayout layout;
+    for (std::uint64_t at = 12; size >= at && size - at >= 8;) {
+        const std::string chunk = read(at, 8);
+        if (chunk.size() < 8)
+            break;
+        const std::uint32_t length = littleEndian32(chunk, 4);
+        const std::uint64_t body = at + 8;
+        const std::uint64_t there = size - body;
+        const std::string_view id = std::string_view(chunk).substr(0, 4);
+        if (id == "data") {
+            layout.sound = WavSound{at + 4, body, length, there};
+            break;
+        }
+        if (id == "fmt ") {
+            const std::string format = length >= 16 ? read(body, 16) : std::string();
+            if (format.size() < 16) {
+                layout.formatDamaged = true;
+            } else {
+                layout.format = WavFormat{littleEndian16(format, 0), littleEndian16(format, 2),
+                                          littleEndian32(format, 4), littleEndian16(format, 14)};
+            }
+        }
+        // A chunk that overruns the file leaves nothing after it to find. In 64 bits: a length
+        // near 4 GiB would wrap round in 32 and leave `at` where it is.
+        if (length > there)
+            break;
+        at = body + length + (length & 1);
+    }
+    return layout;
+}
+
+std::optional<WavLayout> readWavLayout(std::string_view bytes)
+{
+    return readWavLayout(bytes.size(), [bytes](std::uint64_t at, std::size_t n) {
+        return at >= bytes.size() ? std::string() : std::string(bytes.substr(at, n));
+    });
+}
+
 std::optional<std::string> midiProblem(const std::string& path)
 {
-    ChunkFile file(path);
+    const ChunkFile file(path);
+    if (file.problem())
+        return file.problem();
     const std::string head = file.read(0, 14);
     if (head.size() < 14)
         return "too short to be a MIDI file";
@@ -60,9 +164,10 @@ std::optional<std::string> midiProblem(const std::string& path)
 
 std::optional<std::string> wavProblem(const std::string& path)
 {
-    ChunkFile file(path);
-    const std::string head = file.read(0, 12);
-    if (head.size() < 12 || head.substr(0, 4) != "RIFF" || head.substr(8, 4) != "WAVE")
+    const ChunkFile file(path);
+    if (file.problem())
+        return file.problem();
+    if (!readWavLayout(file.size(), file.reader()))
         return "not a WAV file";
     return std::nullopt;
 }
@@ -75,38 +180,41 @@ std::string WavTruncation::words() const
 
 std::optional<WavTruncation> wavTruncation(const std::string& path)
 {
-    ChunkFile file(path);
-    const std::string head = file.read(0, 12);
-    if (head.size() < 12 || head.substr(0, 4) != "RIFF" || head.substr(8, 4) != "WAVE")
+    const ChunkFile file(path);
+    if (file.problem())
         return std::nullopt;
-    for (std::uint64_t at = 12; file.size() - at >= 8;) {
-        const std::string chunk = file.read(at, 8);
-        const std::uint32_t length = littleEndian32(chunk, 4);
-        if (chunk.substr(0, 4) == "data") {
-            const std::uint64_t present = file.size() - at - 8;
-            if (length > present)
-                return WavTruncation{at + 4, static_cast<std::uint32_t>(present), length};
-            return std::nullopt;
-        }
-        // In 64 bits: a length near 4 GiB would wrap round in 32 and leave `at` where it is.
-        at += 8 + std::uint64_t{length} + (length & 1);
-        if (at > file.size())
-            break;
-    }
-    return std::nullopt;
+    const auto layout = readWavLayout(file.size(), file.reader());
+    if (!layout || !layout->sound || layout->sound->promised <= layout->sound->present)
+        return std::nullopt;
+    return WavTruncation{layout->sound->lengthAt, static_cast<std::uint32_t>(layout->sound->present),
+                         layout->sound->promised};
 }
 
 std::optional<std::string> fileProblem(const std::string& path)
 {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status))
-        return "no such file";
-    if (!std::filesystem::is_regular_file(status))
+    FileStatus status{};
+    if (::stat(path.c_str(), &status) != 0)
+        return unreachable(errno);
+    if (!S_ISREG(status.st_mode))
         return "not a regular file";
-    if (std::filesystem::file_size(path, error) == 0)
+    if (status.st_size == 0)
         return "empty file";
-    return std::nullopt;
+    // Permissions say little to root, and nothing of an access control list: opening says it.
+    const ChunkFile file(path);
+    return file.problem();
+}
+
+FileBytes readWholeFile(const std::string& path, std::uint64_t limit)
+{
+    const ChunkFile file(path);
+    if (file.problem())
+        return {{}, file.problem()};
+    if (file.size() > limit)
+        return {{}, "too large to read whole: " + std::to_string(file.size()) + " bytes"};
+    std::string bytes = file.read(0, static_cast<std::size_t>(file.size()));
+    if (bytes.size() != file.size())
+        return {{}, "changed while it was read"};
+    return {std::move(bytes), std::nullopt};
 }
 
 } // namespace sound

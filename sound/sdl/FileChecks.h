@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,9 +36,54 @@ inline std::uint32_t littleEndian16(std::string_view b, std::size_t at)
         | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8;
 }
 
-// A missing, empty or irregular file (a folder, a device).
+// What a RIFF WAVE file's chunk headers say, read by walking them from the front to the
+// data chunk: the format last announced before it, and where its sound lies. Every check of a
+// WAV file and the loader read it here, so that they agree on what a file holds.
+struct WavFormat {
+    std::uint32_t encoding = 0;
+    std::uint32_t channels = 0;
+    std::uint32_t rate = 0;
+    std::uint32_t bits = 0;
+
+    bool operator==(const WavFormat&) const = default;
+};
+struct WavSound {
+    // Where in the file the data chunk's length is written, and where its sound starts.
+    std::uint64_t lengthAt = 0;
+    std::uint64_t offset = 0;
+    // The bytes the header promises, and those the file holds after `offset`.
+    std::uint32_t promised = 0;
+    std::uint64_t present = 0;
+
+    bool operator==(const WavSound&) const = default;
+};
+struct WavLayout {
+    std::optional<WavFormat> format;
+    // A format chunk too short to hold a format.
+    bool formatDamaged = false;
+    // Absent where no data chunk begins within the file, or a chunk before it overruns it.
+    std::optional<WavSound> sound;
+};
+
+// Reads up to n bytes at an offset; fewer where the source ends.
+using ReadAt = std::function<std::string(std::uint64_t at, std::size_t n)>;
+
+// The layout of a source of `size` bytes; nothing if it is not a RIFF WAVE file.
+std::optional<WavLayout> readWavLayout(std::uint64_t size, const ReadAt& read);
+std::optional<WavLayout> readWavLayout(std::string_view bytes);
+
+// Why the file cannot be read at all, in words for the player: missing, not reachable or not
+// readable (and why), not a regular file, empty. Nothing here throws, whatever happens to
+// the file meanwhile.
 std::optional<std::string> fileProblem(const std::string& path);
 
+// The whole of a regular file of at most `limit` bytes, its size checked before anything is
+// read; or why not.
+struct FileBytes {
+    std::string bytes;
+    std::optional<std::string> problem;
+};
+FileBytes readWholeFile(const std::string& path, std::uint64_t limit);
 // SDL2_mixer takes any bytes for a MIDI file and fails only when it plays them: checks the
 // header and that every track it announces is there in full.
 std::optional<std::string> midiProblem(const std::string& path);

@@ -13,11 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace sound {
@@ -25,12 +23,17 @@ namespace sound {
 namespace {
 
 constexpr int kSampleRate = 44100;
+// The output's 16-bit stereo frame, which every loaded wave is in.
+constexpr std::size_t kFrameBytes = 4;
 constexpr int kChunkFrames = 1024;
+constexpr const char* kPulseAudioRole = "game";
+constexpr const char* kPipeWireRole = "Game";
 // SDL numbers open audio devices from 1 and opens at most this many.
 constexpr SDL_AudioDeviceID kMaxDevices = 16;
 
-// The mixer whose output is open, for SDL_mixer's callbacks, which take no user data.
-Mixer* g_open = nullptr;
+// The mixer whose output is open, for SDL_mixer's callbacks, which take no user data; they
+// run on the audio thread, and on the main thread as a sound is halted.
+std::atomic<Mixer*> g_open = nullptr;
 
 // SDL_mixer keeps the id of the device it opens to itself; it is the one this process is
 // playing on.
@@ -47,12 +50,13 @@ SDL_AudioDeviceID playingDevice()
 // says it better.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-// The mixer's last step on every buffer it outputs.
-void limitMix(void* limiter, Uint8* stream, int length)
-{
-    auto* samples = reinterpret_cast<std::int16_t*>(stream);
-    static_cast<PeakLimiter*>(limiter)->process({samples, length / sizeof(std::int16_t)}, 2);
-}
+// How often a lost output is tried again, and a running one on PipeWire looked at: a server
+// that comes back is heard again well within a second, and an attempt while it is away
+// costs the main thread next to nothing.
+constexpr auto kRetryEvery = std::chrono::milliseconds(100);
+// The looks at a running output on PipeWire that may find no buffer mixed before it counts
+// as lost: its first buffer after a wake can take a few buffers' time to be asked for.
+constexpr int kStalledLooks = 4;
 
 // FluidSynth loads a soundfont in OpenMP threads, one per core, whose waiting spins every
 // core at full speed for as long as the load takes; one thread loads this soundfont as
@@ -77,36 +81,20 @@ std::optional<SoundData> mixableAsIs(std::string_view b)
     int frequency = 0;
     Uint16 format = 0;
     int channels = 0;
-    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16LSB || b.size() < 12
-        || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "WAVE")
+    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16LSB)
         return std::nullopt;
-    bool matches = false;
-    for (std::size_t at = 12; b.size() - at >= 8;) {
-        const std::string_view id = b.substr(at, 4);
-        const std::uint32_t length = littleEndian32(b, at + 4);
-        const std::size_t body = at + 8;
-        if (id == "fmt ") {
-            if (length < 16 || b.size() - body < 16)
-                return std::nullopt;
-            matches = littleEndian16(b, body) == 1
-                && littleEndian16(b, body + 2) == static_cast<std::uint32_t>(channels)
-                && littleEndian32(b, body + 4) == static_cast<std::uint32_t>(frequency)
-                && littleEndian16(b, body + 14) == 16;
-        } else if (id == "data") {
-            if (!matches)
-                return std::nullopt;
-            const std::size_t frame = 2 * static_cast<std::size_t>(channels);
-            std::size_t present = std::min<std::size_t>(length, b.size() - body);
-            present -= present % frame;
-            return SoundData{body, present};
-        }
-        if (length > b.size() - body)
-            return std::nullopt;
-        at = body + length + (length & 1);
-        if (at > b.size())
-            return std::nullopt;
-    }
-    return std::nullopt;
+    const auto layout = readWavLayout(b);
+    if (!layout || layout->formatDamaged || !layout->format || !layout->sound)
+        return std::nullopt;
+    const WavFormat& f = *layout->format;
+    if (f.encoding != 1 || f.channels != static_cast<std::uint32_t>(channels)
+        || f.rate != static_cast<std::uint32_t>(frequency) || f.bits != 16)
+        return std::nullopt;
+    const std::size_t frame = 2 * static_cast<std::size_t>(channels);
+    std::size_t present
+        = static_cast<std::size_t>(std::min<std::uint64_t>(layout->sound->promised, layout->sound->present));
+    present -= present % frame;
+    return SoundData{static_cast<std::size_t>(layout->sound->offset), present};
 }
 
 // The file mapped and its samples made a chunk that plays from the mapping, if the output
@@ -126,31 +114,35 @@ void playFromMapping(const std::string& path, LoadedSound& sound)
     if (mapping == MAP_FAILED)
         return;
     const auto size = static_cast<std::size_t>(status.st_size);
+    std::unique_ptr<void, Unmap> mapped(mapping, Unmap{size});
     const auto data = mixableAsIs({static_cast<const char*>(mapping), size});
-    if (data && data->length > 0 && data->length <= UINT32_MAX) {
-        sound.chunk.reset(
-            Mix_QuickLoad_RAW(static_cast<Uint8*>(mapping) + data->offset, static_cast<Uint32>(data->length)));
-        if (sound.chunk) {
-            sound.mapping = {mapping, Unmap{size}};
-            return;
-        }
-    }
-    ::munmap(mapping, size);
+    if (!data || data->length == 0 || data->length > UINT32_MAX)
+        return;
+    ChunkPtr chunk(Mix_QuickLoad_RAW(static_cast<Uint8*>(mapping) + data->offset, static_cast<Uint32>(data->length)));
+    if (!chunk)
+        return;
+    // The mapping is freed after the chunk that plays from it.
+    sound.mapping = std::move(mapped);
+    sound.chunk = std::move(chunk);
 }
 
 // The WAV file from memory, its data chunk's length set to the sound there is: SDL would
 // allocate the whole length promised, gigabytes where a damaged header says so.
-Mix_Chunk* loadTruncatedWav(const std::string& path, const WavTruncation& truncation)
+ChunkPtr loadTruncatedWav(const std::string& path, const WavTruncation& truncation)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.size() < truncation.lengthAt + 4 || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        Mix_SetError("cannot read the file whole");
+    FileBytes file = readWholeFile(path, static_cast<std::uint64_t>(INT_MAX));
+    if (file.problem) {
+        Mix_SetError("%s", file.problem->c_str());
+        return nullptr;
+    }
+    std::string& bytes = file.bytes;
+    if (bytes.size() < truncation.lengthAt + 4) {
+        Mix_SetError("changed while it was read");
         return nullptr;
     }
     for (std::size_t i = 0; i < 4; ++i)
         bytes[truncation.lengthAt + i] = static_cast<char>(truncation.present >> (8 * i));
-    return Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    return ChunkPtr(Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
 }
 
 } // namespace
@@ -174,18 +166,21 @@ Mixer::~Mixer()
 
 // What the sound server's mixer shows. SDL 2.26 gives PulseAudio the application and
 // stream names of its hints, and PipeWire those and the role; the rest goes into the
-// properties libpulse and libpipewire read from the environment for every stream.
+// properties libpulse and libpipewire read from the environment for every stream. The role
+// is named as each server names its roles: PulseAudio's are lowercase, PipeWire's
+// capitalised (pipewire-pulse turns PulseAudio's "game" into "Game" itself).
 void Mixer::nameStreams() const
 {
     if (m_names.stream.empty())
         return;
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, m_names.stream.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, m_names.stream.c_str());
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
-    setenv("PULSE_PROP_OVERRIDE_media.role", "game", 1);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kPipeWireRole);
+    setenv("PULSE_PROP_OVERRIDE_media.role", kPulseAudioRole, 1);
     if (!m_names.iconName.empty()) {
         setenv("PULSE_PROP_OVERRIDE_application.icon_name", m_names.iconName.c_str(), 1);
-        const std::string props = "{ application.icon-name = \"" + m_names.iconName + "\" media.role = \"game\" }";
+        const std::string props
+            = "{ application.icon-name = \"" + m_names.iconName + "\" media.role = \"" + kPipeWireRole + "\" }";
         setenv("PIPEWIRE_PROPS", props.c_str(), 1);
     }
 }
@@ -199,10 +194,26 @@ bool Mixer::openOutput()
     m_outputOpen = true;
     m_resting = false;
     m_limiter.emplace(kSampleRate);
-    Mix_SetPostMix(limitMix, &*m_limiter);
+    // Set before the post-mix hook goes in, under the output's lock, which the audio thread
+    // takes to call it.
     m_device = playingDevice();
+    m_lossTold = false;
+    Mix_SetPostMix(postMix, this);
     const char* driver = SDL_GetCurrentAudioDriver();
     m_restByPausing = driver && std::string_view(driver) == "pipewire";
+    // SDL's PipeWire output says nothing when its server goes away: the server just stops
+    // asking for buffers, so a running output that mixes none is taken for lost.
+    if (m_restByPausing && m_toMainThread) {
+        m_watch.emplace([this, last = std::uint64_t{0}, looks = 0]() mutable {
+            const std::uint64_t mixed = m_buffersMixed;
+            if (m_resting || mixed != last) {
+                last = mixed;
+                looks = 0;
+            } else if (++looks >= kStalledLooks) {
+                tellLost();
+            }
+        });
+    }
     g_open = this;
     Mix_ChannelFinished([](int) { soundEnded(); });
     Mix_HookMusicFinished([] { soundEnded(); });
@@ -247,7 +258,14 @@ bool Mixer::chooseOutput()
 
 bool Mixer::open()
 {
-    finishClosing();
+    return mix([this] { return openOnce(); });
+}
+
+bool Mixer::openOnce()
+{
+    // Inside withOutputHeld, an output that closed there is still SDL_mixer's until released.
+    if (m_closeWaits)
+        return false;
     if (m_opened) {
         // The driver that worked last time, else the search again (a sound server that went
         // away, say).
@@ -263,8 +281,11 @@ bool Mixer::open()
     snd_lib_error_set_handler(&quietAlsa);
     nameStreams();
     m_ready = chooseOutput();
-    if (m_ready)
-        Mix_Init(MIX_INIT_MID);
+    if (m_ready) {
+        m_decoders.emplace(MIX_INIT_MID);
+        if (!(m_decoders->initialised & MIX_INIT_MID))
+            m_midiProblem = std::string("cannot be played: SDL_mixer has no MIDI synthesiser (") + Mix_GetError() + ")";
+    }
     return m_ready;
 }
 
@@ -273,20 +294,200 @@ bool Mixer::open()
 // nothing else sounding.
 void Mixer::soundEnded()
 {
-    if (!g_open->m_toMainThread)
+    Mixer* const mixer = g_open;
+    if (!mixer || !mixer->m_toMainThread)
         return;
-    g_open->m_toMainThread([self = std::weak_ptr<Mixer*>(g_open->m_self)] {
+    mixer->m_toMainThread([self = std::weak_ptr<Mixer*>(mixer->m_self)] {
         if (const auto mixer = self.lock())
             (*mixer)->rest();
     });
 }
 
+// The mixer's last step on every buffer it outputs, on the audio thread. SDL goes on calling
+// it at the output's pace when the device has died (its sound server gone): SDL 2 then
+// reports the device stopped, and the main thread is told once.
+void Mixer::postMix(void* data, Uint8* stream, int length)
+{
+    auto* const mixer = static_cast<Mixer*>(data);
+    auto* samples = reinterpret_cast<std::int16_t*>(stream);
+    mixer->m_limiter->process({samples, length / sizeof(std::int16_t)}, 2);
+    ++mixer->m_buffersMixed;
+    if (mixer->m_device != 0 && SDL_GetAudioDeviceStatus(mixer->m_device) == SDL_AUDIO_STOPPED)
+        mixer->tellLost();
+}
+
+void Mixer::tellLost()
+{
+    if (!m_toMainThread || m_lossTold.exchange(true))
+        return;
+    m_toMainThread([self = std::weak_ptr<Mixer*>(m_self)] {
+        if (const auto mixer = self.lock())
+            (*mixer)->outputLost();
+    });
+}
+
+Mixer::Ticker::Ticker(std::function<void()> tick)
+    : m_thread([this, tick = std::move(tick)] {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, kRetryEvery, [this] { return m_stop; }))
+            tick();
+    })
+{
+}
+
+Mixer::Ticker::~Ticker()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void Mixer::outputLost()
+{
+    if (!m_outputOpen || m_lost || m_holds > 0)
+        return;
+    // What still sounds is taken up again once the output is back; what has ended is not.
+    mix([this] {
+        std::erase_if(m_playing, [](const auto& playing) { return !Mix_Playing(playing.first); });
+        if (!Mix_PlayingMusic())
+            m_music.reset();
+    });
+    const char* driver = SDL_GetCurrentAudioDriver();
+    m_lostDriver = driver ? driver : "";
+    closeOutput();
+    m_lost = true;
+    m_ticker.emplace([self = std::weak_ptr<Mixer*>(m_self), toMainThread = m_toMainThread] {
+        toMainThread([self] {
+            if (const auto mixer = self.lock())
+                (*mixer)->retryLost();
+        });
+    });
+}
+
+void Mixer::retryLost()
+{
+    if (!m_lost)
+        return;
+    const auto now = Clock::now();
+    const auto ended = [now](const Playing& p) {
+        const auto frames
+            = std::chrono::duration_cast<std::chrono::milliseconds>(now - p.since).count() * kSampleRate / 1000;
+        return p.chunk && static_cast<std::size_t>(frames) * kFrameBytes >= p.chunk->alen;
+    };
+    std::erase_if(m_playing, [&](const auto& playing) { return ended(playing.second); });
+    if (m_playing.empty() && !m_music && !m_expectingMore) {
+        // Nothing to take up, and nothing more in this race: the next opening searches anew.
+        endLoss();
+        return;
+    }
+    mix([this] {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (!m_lostDriver.empty())
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, m_lostDriver.c_str(), SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !openOutput()) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
+        endLoss();
+        takeUp();
+    });
+}
+
+void Mixer::endLoss()
+{
+    m_ticker.reset();
+    m_lost = false;
+}
+
+void Mixer::takeUp()
+{
+    const auto now = Clock::now();
+    for (const auto& [channel, playing] : m_playing) {
+        const auto frames = static_cast<std::size_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - playing.since).count() * kSampleRate / 1000);
+        const std::size_t skip = frames * kFrameBytes;
+        if (!playing.chunk || skip >= playing.chunk->alen)
+            continue;
+        ChunkPtr remainder(
+            Mix_QuickLoad_RAW(playing.chunk->abuf + skip, static_cast<Uint32>(playing.chunk->alen - skip)));
+        if (!remainder)
+            continue;
+        Mix_Volume(channel, playing.volume);
+        Mix_PlayChannel(channel, remainder.get(), 0);
+        m_takenUp[channel] = std::move(remainder);
+    }
+    if (m_music) {
+        Mix_VolumeMusic(m_music->volume);
+        const double seconds = std::chrono::duration<double>(now - m_music->since).count();
+        // Where the music cannot be wound on, it stays silent rather than start again.
+        if (Mix_PlayMusic(m_music->music, 0) == 0 && Mix_SetMusicPosition(seconds) != 0)
+            Mix_HaltMusic();
+    }
+    rest();
+}
+
+void Mixer::playChunk(int channel, const LoadedSound& sound, int volume)
+{
+    m_playing[channel] = {sound.chunk.get(), nullptr, volume, Clock::now()};
+    if (m_lost)
+        return;
+    mix([&] {
+        Mix_Volume(channel, volume);
+        Mix_PlayChannel(channel, sound.chunk.get(), 0);
+        // A rest taken up before is no longer on the channel.
+        m_takenUp.erase(channel);
+    });
+}
+
+void Mixer::playMusic(const LoadedSound& sound, int volume)
+{
+    m_music = Playing{nullptr, sound.music.get(), volume, Clock::now()};
+    if (m_lost)
+        return;
+    mix([&] {
+        Mix_VolumeMusic(volume);
+        Mix_PlayMusic(sound.music.get(), 0);
+    });
+}
+
+void Mixer::forget(int channel)
+{
+    m_playing.erase(channel);
+}
+
+void Mixer::forgetMusic()
+{
+    m_music.reset();
+}
+
 void Mixer::withOutputHeld(const std::function<void()>& what)
 {
-    // The device's lock is SDL's recursive one: SDL_mixer's own calls take it again.
-    SDL_LockAudioDevice(m_device);
+    mix([&] { holdWhile(what); });
+    if (m_holds > 0)
+        return;
+    if (m_closeWaits) {
+        m_closeWaits = false;
+        startClosing();
+    }
+    if (m_closeForGood) {
+        m_closeForGood = false;
+        close();
+    }
+}
+
+void Mixer::holdWhile(const std::function<void()>& what)
+{
+    // The device's lock is SDL's recursive one: SDL_mixer's own calls take it again. `what`
+    // may close the output, which forgets the device: the one locked is kept here.
+    const SDL_AudioDeviceID device = m_device;
+    SDL_LockAudioDevice(device);
+    ++m_holds;
     what();
-    SDL_UnlockAudioDevice(m_device);
+    --m_holds;
+    SDL_UnlockAudioDevice(device);
 }
 
 void Mixer::wake()
@@ -307,7 +508,7 @@ void Mixer::expectMore(bool more)
 
 void Mixer::rest()
 {
-    if (!m_outputOpen || Mix_Playing(-1) > 0 || Mix_PlayingMusic())
+    if (!m_outputOpen || mix([] { return Mix_Playing(-1) > 0 || Mix_PlayingMusic(); }))
         return;
     if (!m_expectingMore) {
         closeOutput();
@@ -318,7 +519,7 @@ void Mixer::rest()
 
 void Mixer::standBy()
 {
-    if (open() && Mix_Playing(-1) == 0 && !Mix_PlayingMusic())
+    if (open() && mix([] { return Mix_Playing(-1) == 0 && !Mix_PlayingMusic(); }))
         hold();
 }
 
@@ -341,8 +542,13 @@ void Mixer::hold()
 // The sounds stay decoded; SDL's audio driver stays loaded for the next opening.
 void Mixer::closeOutput()
 {
-    if (!m_outputOpen)
-        return;
+    if (m_outputOpen)
+        mix([this] { stopOutput(); });
+}
+
+void Mixer::stopOutput()
+{
+    m_watch.reset();
     Mix_ChannelFinished(nullptr);
     Mix_HookMusicFinished(nullptr);
     g_open = nullptr;
@@ -350,15 +556,25 @@ void Mixer::closeOutput()
     wake();
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
+    m_takenUp.clear();
     // Taken out under the output's lock: the audio thread is done with the limiter.
     Mix_SetPostMix(nullptr, nullptr);
     m_limiter.reset();
     m_device = 0;
     m_outputOpen = false;
+    // SDL's close waits for the audio thread, which waits for a lock held by withOutputHeld.
+    if (m_holds > 0)
+        m_closeWaits = true;
+    else
+        startClosing();
+}
+
+void Mixer::startClosing()
+{
     // SDL's close waits while its audio thread lets two buffers drain: some 50 ms on most
     // drivers, and on PulseAudio with a quiet sink up to two seconds, while its thread waits
-    // for the server's next request. The main thread goes on meanwhile; nothing touches
-    // SDL_mixer again before finishClosing.
+    // for the server's next request. The main thread goes on meanwhile; every use of
+    // SDL_mixer goes through mix(), which waits for it.
     m_closing = std::thread([] { Mix_CloseAudio(); });
 }
 
@@ -370,8 +586,18 @@ void Mixer::finishClosing()
 
 const LoadedSound* Mixer::load(Device device, const std::string& path)
 {
+    // A lost output is tried again on its own clock; what was loaded stays playable.
+    if (m_lost) {
+        const auto found = m_sounds.find(path);
+        return found != m_sounds.end() && (found->second.chunk || found->second.music) ? &found->second : nullptr;
+    }
     if (!open())
         return nullptr;
+    return mix([&] { return loadOnce(device, path); });
+}
+
+const LoadedSound* Mixer::loadOnce(Device device, const std::string& path)
+{
     if (const auto found = m_sounds.find(path); found != m_sounds.end())
         return found->second.chunk || found->second.music ? &found->second : nullptr;
 
@@ -379,6 +605,8 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
     std::optional<std::string> problem = fileProblem(path);
     if (!problem)
         problem = device == Device::Midi ? midiProblem(path) : wavProblem(path);
+    if (!problem && device == Device::Midi && m_midiProblem)
+        problem = m_midiProblem;
     if (!problem && device == Device::Midi) {
         // The synthesiser has no instruments but the soundfont's, and every MIDI load reads
         // it afresh.
@@ -397,7 +625,7 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
         } else {
             playFromMapping(path, sound);
             if (!sound.chunk)
-                sound.chunk.reset(truncation ? loadTruncatedWav(path, *truncation) : Mix_LoadWAV(path.c_str()));
+                sound.chunk = truncation ? loadTruncatedWav(path, *truncation) : ChunkPtr(Mix_LoadWAV(path.c_str()));
         }
         if (!sound.music && !sound.chunk)
             problem = Mix_GetError();
@@ -414,12 +642,21 @@ const LoadedSound* Mixer::load(Device device, const std::string& path)
 void Mixer::close()
 {
     finishClosing();
+    endLoss();
+    m_playing.clear();
+    m_music.reset();
     if (!m_ready)
         return;
     closeOutput();
-    finishClosing();
-    m_sounds.clear();
-    Mix_Quit();
+    // Quitting SDL's audio closes the output, which must wait until it is released.
+    if (m_holds > 0) {
+        m_closeForGood = true;
+        return;
+    }
+    mix([this] {
+        m_sounds.clear();
+        m_decoders.reset();
+    });
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_ready = false;
 }

@@ -17,6 +17,11 @@
 // only the part a race gets to play is ever read into memory, where a decoded copy would hold
 // all of it (the hoofbeats last twice the longest race, for a machine that loses ticks).
 //
+// A sound server that goes away mid-race (restarted by the desktop, say) takes the output's
+// device with it; SDL then mixes on into nothing. The mixer notes what sounds, closes the
+// device and opens it again every little while until the server is back, and starts the cues
+// that would still be sounding where they would be by then; the race goes on meanwhile.
+//
 // Nothing here is fatal: where SDL's default audio driver fails, the other real ones are
 // tried, then the mixer plays into SDL's silent dummy output, saying once what was tried;
 // a file that cannot be used is reported once and stays silent.
@@ -26,13 +31,18 @@
 
 #include <SDL_mixer.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace sound {
 
@@ -42,6 +52,7 @@ struct FreeChunk {
 struct FreeMusic {
     void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
 };
+using ChunkPtr = std::unique_ptr<Mix_Chunk, FreeChunk>;
 struct Unmap {
     std::size_t size = 0;
     void operator()(void* mapping) const;
@@ -52,7 +63,7 @@ struct LoadedSound {
     // The file a wave cue plays from, mapped, when it needs no converting; the chunk's
     // samples lie in it, so it goes after the chunk.
     std::unique_ptr<void, Unmap> mapping;
-    std::unique_ptr<Mix_Chunk, FreeChunk> chunk;
+    ChunkPtr chunk;
     std::unique_ptr<Mix_Music, FreeMusic> music;
 };
 
@@ -79,9 +90,30 @@ public:
     // The decoded file, loaded on first use; nullptr if it cannot be played.
     const LoadedSound* load(Device device, const std::string& path);
 
+    // Starts a decoded wave on its channel, or the music, at a volume of SDL_mixer's. While
+    // the output is lost they start where they would be once it is back.
+    void playChunk(int channel, const LoadedSound& sound, int volume);
+    void playMusic(const LoadedSound& sound, int volume);
+    // The cue on the channel (or the music) is stopping: it is not to be taken up again
+    // when a lost output comes back.
+    void forget(int channel);
+    void forgetMusic();
+
     // Runs `what` while the audio thread waits between buffers, so that what it finds of a
     // channel (still playing) stays true until it has acted on it (an effect registered).
+    // The device locked is the one unlocked, whatever `what` does; an output that `what`
+    // closes finishes closing only once it is unlocked.
     void withOutputHeld(const std::function<void()>& what);
+
+    // The way into SDL_mixer from the main thread: every call of a Mix_ function here and in
+    // the cue player goes through it. An output closing on its thread owns SDL_mixer until it
+    // has closed, so `call` runs once it has.
+    template <typename Call>
+    decltype(auto) mix(Call&& call)
+    {
+        finishClosing();
+        return std::forward<Call>(call)();
+    }
 
     // Lets the output run again; called after a sound is started.
     void wake();
@@ -97,22 +129,37 @@ public:
 
     // Silences every channel and closes the output for good; what was loaded is gone.
     void close();
-    // Waits until an output that is closing has closed. Every use of SDL_mixer here comes
-    // after it (opening does it first, and so does closing for good); code that looks at
-    // SDL_mixer's state itself calls it first.
+    // Waits until an output that is closing has closed; code that looks at SDL_mixer's state
+    // itself, outside mix(), calls it first.
     void finishClosing();
 
 private:
     void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
+    bool openOnce();
+    const LoadedSound* loadOnce(Device device, const std::string& path);
+    void holdWhile(const std::function<void()>& what);
+    void stopOutput();
     // The first opening: SDL's default driver, the other real ones, silence.
     bool chooseOutput();
     bool openOutput();
-    // Stops every sound and lets the output close on a thread of its own.
+    // Stops every sound and lets the output close on a thread of its own, at once or, while
+    // the output is held, as it is released.
     void closeOutput();
+    void startClosing();
     // Holds the audio thread before its next buffer.
     void hold();
     void nameStreams() const;
     static void soundEnded();
+    static void postMix(void* mixer, Uint8* stream, int length);
+    // Has the main thread told, once an output, that the output is lost; from any thread.
+    void tellLost();
+    // The output's device died under it: what sounds is noted and the output closed, and
+    // it is tried again every little while until it opens or nothing is left to play.
+    void outputLost();
+    void retryLost();
+    void endLoss();
+    // The cues noted when the output was lost, started again where they would be by now.
+    void takeUp();
 
     Report m_report;
     ToMainThread m_toMainThread;
@@ -126,15 +173,70 @@ private:
     // Keeps the whole mix under its ceiling; runs on the audio thread while the output is open.
     std::optional<PeakLimiter> m_limiter;
     std::uint32_t m_device = 0;
-    bool m_resting = false;
+    // Read by the watch on the output, on its own thread.
+    std::atomic<bool> m_resting = false;
     // How the output rests on the driver it is open on: paused, or its lock held.
     bool m_restByPausing = false;
     // Whether "no audio device" has been said.
     bool m_silent = false;
-    // Failures are kept too, so each problem is reported once.
-    std::map<std::string, LoadedSound> m_sounds;
     // SDL's close of the output, while it runs.
     std::thread m_closing;
+    // How deep withOutputHeld calls are nested now, and whether a close waits for them.
+    int m_holds = 0;
+    bool m_closeWaits = false;
+    bool m_closeForGood = false;
+    // Why SDL_mixer cannot play MIDI, if it cannot.
+    std::optional<std::string> m_midiProblem;
+    // SDL_mixer's decoders, initialised once the output is chosen; quit after the sounds
+    // made with them are freed.
+    struct Decoders {
+        Decoders(const Decoders&) = delete;
+        Decoders& operator=(const Decoders&) = delete;
+        explicit Decoders(int flags)
+            : initialised(Mix_Init(flags))
+        {
+        }
+        ~Decoders() { Mix_Quit(); }
+        int initialised;
+    };
+    std::optional<Decoders> m_decoders;
+    // Failures are kept too, so each problem is reported once. Freed before the decoders quit.
+    std::map<std::string, LoadedSound> m_sounds;
+
+    using Clock = std::chrono::steady_clock;
+    // What plays on a channel (and on the music stream), since when, for taking it up again.
+    struct Playing {
+        const Mix_Chunk* chunk = nullptr;
+        Mix_Music* music = nullptr;
+        int volume = 0;
+        Clock::time_point since;
+    };
+    std::map<int, Playing> m_playing;
+    std::optional<Playing> m_music;
+    // The rest of a wave taken up again, playing from inside the sound's own samples.
+    std::map<int, ChunkPtr> m_takenUp;
+    bool m_lost = false;
+    std::string m_lostDriver;
+    // Set by the audio thread once it has found the device dead and told the main thread.
+    std::atomic<bool> m_lossTold = false;
+    // Asks the main thread to try the lost output again, every little while, until stopped.
+    class Ticker {
+    public:
+        explicit Ticker(std::function<void()> tick);
+        ~Ticker();
+        Ticker(const Ticker&) = delete;
+        Ticker& operator=(const Ticker&) = delete;
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_wake;
+        bool m_stop = false;
+        std::thread m_thread;
+    };
+    std::optional<Ticker> m_ticker;
+    // Buffers mixed by the audio thread, and what watches them for an output that has stopped.
+    std::atomic<std::uint64_t> m_buffersMixed = 0;
+    std::optional<Ticker> m_watch;
 };
 
 } // namespace sound

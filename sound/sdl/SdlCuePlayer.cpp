@@ -75,13 +75,10 @@ void SdlCuePlayer::play(Cue cue)
     m_opened[static_cast<std::size_t>(cue)] = sound;
     if (!sound)
         return;
-    if (setup(cue).device == Device::Midi) {
-        Mix_VolumeMusic(setup(cue).volume);
-        Mix_PlayMusic(sound->music.get(), 0);
-    } else {
-        Mix_Volume(mixerChannel(cue), setup(cue).volume);
-        Mix_PlayChannel(mixerChannel(cue), sound->chunk.get(), 0);
-    }
+    if (setup(cue).device == Device::Midi)
+        m_mixer.playMusic(*sound, setup(cue).volume);
+    else
+        m_mixer.playChunk(mixerChannel(cue), *sound, setup(cue).volume);
     m_mixer.expectMore(true);
     m_mixer.wake();
 }
@@ -91,12 +88,16 @@ void SdlCuePlayer::stop(Cue cue)
     // With the output closed nothing sounds; once the mixer has closed for good, what a play
     // opened is gone with it, and a handler that runs on as the program ends may still stop
     // cues.
+    if (setup(cue).device == Device::Midi)
+        m_mixer.forgetMusic();
+    else
+        m_mixer.forget(mixerChannel(cue));
     if (!m_opened[static_cast<std::size_t>(cue)] || !m_mixer.outputOpen())
         return;
     if (setup(cue).device == Device::Midi) {
         // The fanfare is never stopped during a race; a stop of the music stream fades in
         // SDL_mixer's steps, which is within a buffer or two.
-        Mix_FadeOutMusic(static_cast<int>(kStopFadeSeconds * 1000));
+        m_mixer.mix([] { Mix_FadeOutMusic(static_cast<int>(kStopFadeSeconds * 1000)); });
         return;
     }
     const int channel = mixerChannel(cue);

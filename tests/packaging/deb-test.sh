@@ -164,8 +164,11 @@ fi
 # override with its reason in debian/. Of the source package, what only it can show:
 # debian/copyright's paragraphs against the files they name.
 lintian_status=0
-lintian=(lintian --display-info --pedantic --show-overrides --fail-on "error,warning,info,pedantic")
+lintian=(lintian --display-info --pedantic --fail-on "error,warning,info,pedantic")
 "${lintian[@]}" "$deb" >"$work/lintian" 2>&1 || lintian_status=$?
+# The overrides in use, listed apart: lintian 2.116 (Debian 12) ends with status 2 when it shows
+# an overridden tag of a level that --fail-on names.
+lintian --pedantic --show-overrides "$deb" 2>/dev/null | grep -E '^O: ' >"$work/lintian-overridden" || true
 dsc=$folder/deb/horserace_$VERSION.dsc
 if [[ -f $dsc ]]; then
     "${lintian[@]}" --check-part "debian/copyright,debian/copyright/dep5" "$dsc" >>"$work/lintian" 2>&1 ||
@@ -174,9 +177,9 @@ else
     fail "no source package $dsc"
 fi
 tags=$(grep -E '^[EWIPX]: ' "$work/lintian" || true)
-grep -E '^O: ' "$work/lintian" || true
+cat "$work/lintian-overridden"
 if ((lintian_status == 0)) && [[ -z $tags ]]; then
-    ok "lintian --pedantic of the package, and of its source's debian/copyright: no tags, $(grep -c '^O: ' "$work/lintian" || true) overridden"
+    ok "lintian --pedantic of the package, and of its source's debian/copyright: no tags, $(wc -l <"$work/lintian-overridden") overridden"
 elif [[ -n $tags ]]; then
     fail "lintian: $tags"
 else

@@ -12,6 +12,13 @@
 #   sink_settled <seconds> whether it has stayed suspended that long
 #   server_cost <seconds>  "<context switches a second> <% of a core>" of all the server's
 #                          processes over that long, from /proc
+#   stream_properties <pid> pactl|pw-dump
+#                          the properties of the process's playback stream as the server
+#                          holds them, "key=value" a line: through the PulseAudio protocol
+#                          (pactl, not on pipewire-alone) or from PipeWire's own graph
+#                          (pw-dump, not on pulseaudio); nothing while it has none
+#   restart_server         ends every process of the server and starts it again at once in
+#                          its own folder, as a desktop's audio service restarts
 #   stop_server            stops it; it is stopped anyway when the test exits
 #
 # SDL_AUDIODRIVER is left unset: the game finds the server as it would on a desktop.
@@ -167,6 +174,45 @@ server_cost() { # seconds
     }'
 }
 
+stream_properties() { # pid pactl|pw-dump
+    case $2 in
+        # pactl writes each sink input as "Sink Input #n" and its properties indented twice as
+        # key = "value", in PulseAudio 16 and 17 and through pipewire-pulse 0.3 to 1.6 alike.
+        pactl)
+            LC_ALL=C.UTF-8 pactl list sink-inputs 2>/dev/null | awk -v pid="$1" '
+                /^Sink Input #/ { flush(); n = 0; mine = 0; next }
+                /^\t\t[a-z][a-z0-9_.-]* = "/ {
+                    line = $0; sub(/^\t\t/, "", line)
+                    key = line; sub(/ = ".*/, "", key)
+                    value = line; sub(/^[^=]* = "/, "", value); sub(/"$/, "", value)
+                    props[++n] = key "=" value
+                    if (key == "application.process.id" && value == pid) mine = 1
+                }
+                function flush(  i) { if (mine) for (i = 1; i <= n; i++) print props[i] }
+                END { flush() }'
+            ;;
+        # pw-dump writes the graph as JSON, a node's properties under info.props, since
+        # PipeWire 0.3.
+        pw-dump)
+            pw-dump 2>/dev/null | python3 -c '
+import json, sys
+objects = json.load(sys.stdin)
+def props(o):
+    return (o.get("info") or {}).get("props") or {}
+# A native client names its process on its client object; pipewire-pulse copies it onto the node.
+clients = {o["id"]: props(o) for o in objects if o.get("type") == "PipeWire:Interface:Client"}
+for o in objects:
+    p = props(o)
+    owner = clients.get(p.get("client.id"), {})
+    pid = str(p.get("application.process.id", owner.get("application.process.id")))
+    if o.get("type") == "PipeWire:Interface:Node" and p.get("media.class") == "Stream/Output/Audio" and pid == sys.argv[1]:
+        for k, v in p.items():
+            print(f"{k}={v}")' "$1"
+            ;;
+        *) fail "no such way to read the streams: $2" ;;
+    esac
+}
+
 # Answers the race's message boxes with Return: the winner's and the verdict's, and one pair
 # more for each further runner of a dead heat, which opens at once after the pair before.
 answer_race() {
@@ -184,15 +230,34 @@ answer_race() {
     wait_quit_shown
 }
 
-stop_server() {
+# Ends the server's processes and its bus, leaving its folder.
+kill_server() {
     local pid
     for pid in "${server_procs[@]}"; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
     server_procs=()
-    [[ -n $server_bus_pid ]] && kill "$server_bus_pid" 2>/dev/null
-    server_bus_pid=
+    if [[ -n $server_bus_pid ]]; then
+        kill "$server_bus_pid" 2>/dev/null || true
+        wait "$server_bus_pid" 2>/dev/null || true
+        server_bus_pid=
+    fi
+}
+
+restart_server() {
+    kill_server
+    # The sockets left behind would answer the waits at start before the new server listens.
+    rm -f "$XDG_RUNTIME_DIR/bus" "$XDG_RUNTIME_DIR"/pipewire-0* "$XDG_RUNTIME_DIR/pulse/native"
+    case $server_kind in
+        pulseaudio) start_pulseaudio ;;
+        pipewire | pipewire-alone) start_pipewire ;;
+    esac
+}
+
+stop_server() {
+    kill_server
+    server_kind=
     [[ -n $server_dir ]] && rm -rf "$server_dir"
     server_dir=
 }

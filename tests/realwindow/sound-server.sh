@@ -9,6 +9,10 @@
 #                               outputs goes into <file> (44.1 kHz s16le stereo, raw), in
 #                               real time, silence included
 #   sound_server_started        when the recording's first frame was output (seconds)
+#   restart_sound_server <file> the server ended and started again at once on the same
+#                               socket, as a desktop's audio service restarts: what it
+#                               outputs from then on goes into <file>, whose first frame
+#                               sound_server_started then tells
 #   stop_sound_server           stops the server; the recording is then complete
 #
 # The server's one sink writes its output into a pipe, clocked by the system clock. A null
@@ -29,36 +33,62 @@ start_sound_server() {
     local recording=$1
     if [[ ${2:-pulseaudio} != pulseaudio ]]; then
         start_server "$2"
-        # PipeWire 0.3 writes the recording to standard output raw and knows no --raw; 1.4 and
-        # 1.6 put a file header before the samples unless told --raw.
-        local raw=()
-        if [[ $(pw-record --help 2>&1) == *--raw* ]]; then raw=(--raw); fi
-        pw-record "${raw[@]}" --target game -P '{ stream.capture.sink = true }' --rate 44100 --channels 2 \
-            --format s16 - >"$recording" 2>"$server_dir/recorder.log" &
-        recorder_pid=$!
-        wait_for 10 "the recording of PipeWire's sink" test -s "$recording"
-        note_recording_start "$recording"
+        record_pipewire "$recording"
         return 0
     fi
     sound_server_dir=$(mktemp -d)
     local runtime=$sound_server_dir/runtime
     mkdir -m 0700 "$runtime"
     mkfifo "$sound_server_dir/output"
-    cat "$sound_server_dir/output" >"$recording" &
-    recorder_pid=$!
     cat >"$sound_server_dir/server.pa" <<EOF
 load-module module-pipe-sink sink_name=game file=$sound_server_dir/output format=s16le rate=44100 channels=2 use_system_clock_for_timing=yes
 set-default-sink game
 load-module module-native-protocol-unix auth-anonymous=1
 EOF
-    # Its own home and runtime folder keep its cookie and socket out of everyone else's.
-    XDG_RUNTIME_DIR=$runtime PULSE_RUNTIME_PATH=$runtime/pulse launch_pulseaudio "$sound_server_dir"
-    sound_server_pid=$!
     export PULSE_SERVER=unix:$runtime/pulse/native
     export PULSE_COOKIE=$sound_server_dir/.config/pulse/cookie
     export SDL_AUDIODRIVER=pulseaudio
-    wait_for 5 "the sound server playing" sound_server_playing "$recording"
-    note_recording_start "$recording"
+    launch_recorded_pulseaudio "$recording"
+}
+
+# PipeWire's sink recorded into $1 from its monitor.
+record_pipewire() { # recording
+    # PipeWire 0.3 writes the recording to standard output raw and knows no --raw; 1.4 and
+    # 1.6 put a file header before the samples unless told --raw.
+    local raw=()
+    if [[ $(pw-record --help 2>&1) == *--raw* ]]; then raw=(--raw); fi
+    pw-record "${raw[@]}" --target game -P '{ stream.capture.sink = true }' --rate 44100 --channels 2 \
+        --format s16 - >"$1" 2>"$server_dir/recorder.log" &
+    recorder_pid=$!
+    wait_for 10 "the recording of PipeWire's sink" test -s "$1"
+    note_recording_start "$1"
+}
+
+# PulseAudio on the pipe sink of start_sound_server, its output recorded into $1.
+launch_recorded_pulseaudio() { # recording
+    cat "$sound_server_dir/output" >"$1" &
+    recorder_pid=$!
+    # Its own home and runtime folder keep its cookie and socket out of everyone else's.
+    XDG_RUNTIME_DIR=$sound_server_dir/runtime PULSE_RUNTIME_PATH=$sound_server_dir/runtime/pulse \
+        launch_pulseaudio "$sound_server_dir"
+    sound_server_pid=$!
+    wait_for 5 "the sound server playing" sound_server_playing "$1"
+    note_recording_start "$1"
+}
+
+restart_sound_server() { # recording
+    if [[ -n $server_kind ]]; then
+        kill "$recorder_pid" 2>/dev/null || true
+        wait "$recorder_pid" 2>/dev/null || true
+        restart_server
+        record_pipewire "$1"
+        return 0
+    fi
+    kill "$sound_server_pid"
+    wait "$sound_server_pid" 2>/dev/null || true
+    # The sink closed the pipe as the server ended: the recording so far is complete.
+    wait "$recorder_pid" 2>/dev/null || true
+    launch_recorded_pulseaudio "$1"
 }
 
 # Sets sound_server_started: the recording grows in real time, so its length tells how long

@@ -22,6 +22,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -274,6 +276,45 @@ TEST_F(MixerRestTest, ClosingARestingOutputReturns)
     mixer.close();
     EXPECT_FALSE(mixer.isOpen());
     EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+}
+
+// What runs with the output held can end in the output closing: the last cue halted while
+// nothing more is to come. The lock taken is the one released, and the close waits until it
+// is: a close begun under it would wait for the audio thread, which waits for the lock. Run
+// in a process of its own, which a close that never ends leaves to its alarm rather than
+// hanging the suite.
+TEST_F(MixerRestTest, AnOutputClosedWhileHeldClosesOnceReleasedAndOpensAgain)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto closeWhileHeld = [this](bool resting) {
+        ::alarm(8);
+        sound::Mixer mixer(reported.report(), mainThread.hook());
+        if (!mixer.open())
+            std::_Exit(2);
+        if (resting) {
+            mixer.expectMore(true);
+            mixer.rest();
+        }
+        mixer.withOutputHeld([&] {
+            mixer.expectMore(false);
+            mixer.rest();
+        });
+        if (mixer.outputOpen())
+            std::_Exit(3);
+        mixer.finishClosing();
+        if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0)
+            std::_Exit(4);
+        // Opened again, it mixes.
+        if (!mixer.open())
+            std::_Exit(5);
+        Mix_SetPostMix(&countBuffer, nullptr);
+        if (!mixing())
+            std::_Exit(6);
+        mixer.close();
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(closeWhileHeld(false), ::testing::ExitedWithCode(0), "") << "running";
+    EXPECT_EXIT(closeWhileHeld(true), ::testing::ExitedWithCode(0), "") << "resting";
 }
 
 } // namespace

@@ -138,6 +138,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"missing_wav", sound::Cue::Gate, "no such file", [](const fs::path&) {}},
         BadFile{"empty_wav", sound::Cue::Gate, "empty file", [](const fs::path& p) { writeBytes(p, ""); }},
+        // The folder its path names is a file: the sound is not missing from a folder.
+        BadFile{"se_is_a_file_wav", sound::Cue::Gate, "not found: a folder on its path is a file",
+                [](const fs::path& p) {
+                    fs::remove(p.parent_path());
+                    writeBytes(p.parent_path(), wholeWav());
+                }},
+        BadFile{"se_is_a_file_mid", sound::Cue::Fanfare, "not found: a folder on its path is a file",
+                [](const fs::path& p) {
+                    fs::remove(p.parent_path());
+                    writeBytes(p.parent_path(), twoTrackMidi());
+                }},
         BadFile{"folder_wav", sound::Cue::Gate, "not a regular file",
                 [](const fs::path& p) { fs::create_directory(p); }},
         BadFile{"noise_wav", sound::Cue::Gate, "not a WAV file",
