@@ -50,6 +50,13 @@ SDL_AudioDeviceID playingDevice()
 // says it better.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
+// How far into a wave the output would have played since `since`, in bytes of its frames.
+std::size_t bytesPlayedSince(std::chrono::steady_clock::time_point since, std::chrono::steady_clock::time_point now)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
+    return static_cast<std::size_t>(ms * kSampleRate / 1000) * kFrameBytes;
+}
+
 // How often a lost output is tried again, and a running one on PipeWire looked at: a server
 // that comes back is heard again well within a second, and an attempt while it is away
 // costs the main thread next to nothing.
@@ -372,12 +379,10 @@ void Mixer::retryLost()
     if (!m_lost)
         return;
     const auto now = Clock::now();
-    const auto ended = [now](const Playing& p) {
-        const auto frames
-            = std::chrono::duration_cast<std::chrono::milliseconds>(now - p.since).count() * kSampleRate / 1000;
-        return p.chunk && static_cast<std::size_t>(frames) * kFrameBytes >= p.chunk->alen;
-    };
-    std::erase_if(m_playing, [&](const auto& playing) { return ended(playing.second); });
+    std::erase_if(m_playing, [now](const auto& playing) {
+        const Playing& p = playing.second;
+        return p.chunk && bytesPlayedSince(p.since, now) >= p.chunk->alen;
+    });
     if (m_playing.empty() && !m_music && !m_expectingMore) {
         // Nothing to take up, and nothing more in this race: the next opening searches anew.
         endLoss();
@@ -406,9 +411,7 @@ void Mixer::takeUp()
 {
     const auto now = Clock::now();
     for (const auto& [channel, playing] : m_playing) {
-        const auto frames = static_cast<std::size_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - playing.since).count() * kSampleRate / 1000);
-        const std::size_t skip = frames * kFrameBytes;
+        const std::size_t skip = bytesPlayedSince(playing.since, now);
         if (!playing.chunk || skip >= playing.chunk->alen)
             continue;
         ChunkPtr remainder(
@@ -587,19 +590,25 @@ void Mixer::finishClosing()
 const LoadedSound* Mixer::load(Device device, const std::string& path)
 {
     // A lost output is tried again on its own clock; what was loaded stays playable.
-    if (m_lost) {
-        const auto found = m_sounds.find(path);
-        return found != m_sounds.end() && (found->second.chunk || found->second.music) ? &found->second : nullptr;
-    }
+    if (m_lost)
+        return loaded(path).value_or(nullptr);
     if (!open())
         return nullptr;
     return mix([&] { return loadOnce(device, path); });
 }
 
+std::optional<const LoadedSound*> Mixer::loaded(const std::string& path) const
+{
+    const auto found = m_sounds.find(path);
+    if (found == m_sounds.end())
+        return std::nullopt;
+    return found->second.chunk || found->second.music ? &found->second : nullptr;
+}
+
 const LoadedSound* Mixer::loadOnce(Device device, const std::string& path)
 {
-    if (const auto found = m_sounds.find(path); found != m_sounds.end())
-        return found->second.chunk || found->second.music ? &found->second : nullptr;
+    if (const auto tried = loaded(path))
+        return *tried;
 
     LoadedSound& sound = m_sounds[path];
     std::optional<std::string> problem = fileProblem(path);

@@ -137,6 +137,9 @@ private:
     void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
     bool openOnce();
     const LoadedSound* loadOnce(Device device, const std::string& path);
+    // What an earlier load of the file gave: the sound, or nullptr where it failed; nothing
+    // if it was never tried.
+    std::optional<const LoadedSound*> loaded(const std::string& path) const;
     void holdWhile(const std::function<void()>& what);
     void stopOutput();
     // The first opening: SDL's default driver, the other real ones, silence.

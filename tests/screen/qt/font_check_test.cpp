@@ -3,6 +3,7 @@
 // process of its own: this test program run again with a fontconfig of the case's.
 
 #include "screen/qt/FontCheck.h"
+#include "support/ChildOutput.h"
 #include "support/QtSupport.h"
 
 #include <QGuiApplication>
@@ -103,27 +104,11 @@ protected:
             envp.push_back(v.data());
         envp.push_back(nullptr);
 
-        int out[2];
-        if (::pipe(out) != 0)
-            return "pipe failed";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
+        auto [said, status] = testing_support::runInChild([&envp] {
             char self[] = "/proc/self/exe";
             char* argv[] = {self, nullptr};
             ::execve(self, argv, envp.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string said;
-        char buffer[512];
-        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-            said.append(buffer, static_cast<std::size_t>(n));
-        ::close(out[0]);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        });
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             said += " (the child ended with status " + std::to_string(status) + ")";
         return said;

@@ -3,12 +3,12 @@
 // the same from a file as from memory.
 
 #include "sound/sdl/FileChecks.h"
+#include "support/ChildOutput.h"
 #include "support/WavFile.h"
 
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -116,34 +116,21 @@ std::optional<std::string> wavCueProblem(const std::string& path)
 // (65534) first. "\x01" stands for nothing said.
 std::string askedUnprivileged(const std::string& path)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        std::string said;
-        if (::geteuid() == 0
-            && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
-                || ::setresuid(65534, 65534, 65534) != 0)) {
-            said = "could not drop to uid 65534";
-        } else if (::access(fs::path(path).parent_path().parent_path().c_str(), X_OK) != 0) {
-            said = "the test folder is out of the unprivileged user's reach";
-        } else {
-            said = wavCueProblem(path).value_or("\x01");
-        }
-        [[maybe_unused]] const auto written = ::write(out[1], said.data(), said.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return said;
+    return testing_support::runInChild([&path] {
+               std::string said;
+               if (::geteuid() == 0
+                   && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
+                       || ::setresuid(65534, 65534, 65534) != 0)) {
+                   said = "could not drop to uid 65534";
+               } else if (::access(fs::path(path).parent_path().parent_path().c_str(), X_OK) != 0) {
+                   said = "the test folder is out of the unprivileged user's reach";
+               } else {
+                   said = wavCueProblem(path).value_or("\x01");
+               }
+               [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, said.data(), said.size());
+               ::_exit(0);
+           })
+        .written;
 }
 
 class PathProblemTest : public FolderTest, public ::testing::WithParamInterface<PathCase> {};
