@@ -4,11 +4,15 @@
 
 #include "services/Shell.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class QWidget;
 
 namespace screen {
+
+class HeldMessageBox;
 
 class QtShell final : public services::Shell {
 public:
@@ -18,6 +22,12 @@ public:
     // Waits in the box's own event loop until OK. The box stays above the window and takes
     // the keyboard, but does not block the window: its close box must go on ending the
     // program while a message is shown.
+    //
+    // An answered box stays on the screen until the next one has the keyboard, and is then
+    // deleted once the next one is answered; one that no box follows (when the program is
+    // back in its event loop) is hidden and deleted. A screen reader then comes to each box from the OK it last read:
+    // Orca, that forgets its focus when the window that held it closes (51) or finds it gone
+    // (48), reads the next window's name alone, without the verdict that follows the winner.
     void messageBox(std::string_view text) override;
     void end() override;
 
@@ -25,6 +35,8 @@ private:
     QWidget& m_window;
     std::function<void()> m_endProgram;
     bool m_ended = false;
+    QPointer<HeldMessageBox> m_answered;
+    QPointer<HeldMessageBox> m_showing;
 };
 
 } // namespace screen

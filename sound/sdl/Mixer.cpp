@@ -172,7 +172,8 @@ Mixer::~Mixer()
 }
 
 // What the sound server's mixer shows. SDL 2.26 gives PulseAudio the application and
-// stream names of its hints, and PipeWire those and the role; the rest goes into the
+// stream names of its hints, and PipeWire those and the role; SDL 3 (under sdl2-compat) takes
+// the application's name from the general SDL_HINT_APP_NAME alone. The rest goes into the
 // properties libpulse and libpipewire read from the environment for every stream. The role
 // is named as each server names its roles: PulseAudio's are lowercase, PipeWire's
 // capitalised (pipewire-pulse turns PulseAudio's "game" into "Game" itself).
@@ -180,6 +181,7 @@ void Mixer::nameStreams() const
 {
     if (m_names.stream.empty())
         return;
+    SDL_SetHint(SDL_HINT_APP_NAME, m_names.stream.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, m_names.stream.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, m_names.stream.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kPipeWireRole);

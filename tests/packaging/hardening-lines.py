@@ -51,10 +51,12 @@ def missing(words, wanted):
 compiles = links = 0
 bad = []
 for line in sys.stdin:
-    # ninja's link lines start ": && compiler ...", and a compile line names a compiler and -c.
+    # ninja's link lines start ": && compiler ...", and a compile line names a compiler and -c;
+    # the compiler may be named with the target's triplet (x86_64-linux-gnu-g++, as dpkg names
+    # it on Debian after 13).
     for part in line.split("&&"):
         words = shlex.split(part)
-        if not words or not re.search(r"(^|/)(c\+\+|g\+\+|clang\+\+)(-[\d.]+)?$", words[0]):
+        if not words or not re.search(r"(^|/)([\w.]+-)*(c\+\+|g\+\+|clang\+\+)(-[\d.]+)?$", words[0]):
             continue
         target = words[words.index("-o") + 1] if "-o" in words else "?"
         if "-c" in words:

@@ -124,14 +124,17 @@ answer() { # box utterances-before-it
     xdotool key --delay 0 Return
     wait_for 5 "Return answering the message" box_gone "$1"
 }
+# A box stays on the screen until the next has the keyboard, and Orca may have read the next
+# one by the time the one before is seen gone: each box is heard from the Return that
+# answered the box before it.
 pairs=0
 before=$(said_count)
 while box=$(next_box $((pairs == 0 ? 40 : 3))); do
     answer "$box" "$before"
-    before=$(said_count)
+    before=$answered_at
     box=$(next_box 3) || fail "no verdict after the winner's message"
     answer "$box" "$before"
-    before=$(said_count)
+    before=$answered_at
     pairs=$((pairs + 1))
 done
 ((pairs > 0)) || fail "no message within 40 s"
@@ -140,7 +143,23 @@ wait_active "$game_window" 5
 wait_for 10 "Orca telling the end of the race" said_since 0 'レースが終わりました'
 # Quit took the focus as it appeared: Orca reads it, and Return presses it. Orca may read it
 # before the last box is seen gone, so what it said is counted from the last Return.
-wait_for 10 "Orca reading Quit" said_starting_since "$answered_at" '終了 '
+#
+# Orca 48 hears a key after the window it went to has acted on it; when the Return that
+# answered the last box reaches it after the box has gone, it reads the window it finds
+# active and moves its focus, unsaid, to the control focused there, and says nothing when the
+# focus comes. The player hears the end (which names Quit) and asks where they are: Orca's
+# "where am I" (KP_Enter) must read Quit.
+quit_moved_unsaid() {
+    tr -d '\r' <"$work/orca.log" |
+        grep -qE "Changing locus of focus from \[frame: '競馬予想'.* to \[button: '終了'.*Notify: False"
+}
+quit_read_or_moved() { said_starting_since "$answered_at" '終了 ' || quit_moved_unsaid; }
+wait_for 10 "Orca reading Quit" quit_read_or_moved
+if ! said_starting_since "$answered_at" '終了 '; then
+    before=$(said_count)
+    xdotool key --delay 0 KP_Enter
+    wait_for 10 "Orca reading Quit where it has moved its focus unsaid" said_starting_since "$before" '終了 '
+fi
 xdotool key --delay 0 Return
 wait_exit 5
 [[ $exit_status == 0 ]] || fail "Quit ended the program with status $exit_status"

@@ -176,11 +176,19 @@ server_cost() { # seconds
 
 stream_properties() { # pid pactl|pw-dump
     case $2 in
-        # pactl writes each sink input as "Sink Input #n" and its properties indented twice as
-        # key = "value", in PulseAudio 16 and 17 and through pipewire-pulse 0.3 to 1.6 alike.
+        # pactl writes each sink input as "Sink Input #n", its client as "Client: n", and its
+        # properties indented twice as key = "value", in PulseAudio 16 and 17 and through
+        # pipewire-pulse 0.3 to 1.6 alike. A stream made through libpulse has the process on
+        # the sink input itself; one made natively on PipeWire (SDL 3 prefers PipeWire), on
+        # its client alone.
         pactl)
-            LC_ALL=C.UTF-8 pactl list sink-inputs 2>/dev/null | awk -v pid="$1" '
+            local clients
+            clients=$(LC_ALL=C.UTF-8 pactl list clients 2>/dev/null | awk -v pid="$1" '
+                /^Client #/ { id = substr($2, 2) }
+                /^\t\tapplication.process.id = "/ && $3 == "\"" pid "\"" { print id }' | tr '\n' ' ')
+            LC_ALL=C.UTF-8 pactl list sink-inputs 2>/dev/null | awk -v pid="$1" -v clients=" $clients" '
                 /^Sink Input #/ { flush(); n = 0; mine = 0; next }
+                /^\tClient: / && index(clients, " " $2 " ") { mine = 1 }
                 /^\t\t[a-z][a-z0-9_.-]* = "/ {
                     line = $0; sub(/^\t\t/, "", line)
                     key = line; sub(/ = ".*/, "", key)

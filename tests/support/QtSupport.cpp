@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -38,6 +39,8 @@ bool registerQtEnvironment()
 
 QMessageBox* shownMessageBox()
 {
+    if (auto* active = qobject_cast<QMessageBox*>(QApplication::activeWindow()); active && active->isVisible())
+        return active;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
             return box;
@@ -50,8 +53,9 @@ MessageBoxAnswerer::MessageBoxAnswerer()
     m_timer.setInterval(5);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         QMessageBox* box = shownMessageBox();
-        if (!box)
+        if (!box || std::find(m_answered.begin(), m_answered.end(), box) != m_answered.end())
             return;
+        m_answered.emplace_back(box);
         texts.push_back(box->text().toStdString());
         titles.push_back(box->windowTitle().toStdString());
         QAccessibleInterface* read = QAccessible::queryAccessibleInterface(box);

@@ -7,6 +7,7 @@
 #include "support/VirtualTime.h"
 
 #include <QAccessible>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -20,11 +21,12 @@ namespace testing_support {
 // Call once, at static initialisation, in each test binary that shows widgets.
 bool registerQtEnvironment();
 
-// The message box on screen, if there is one.
+// The message box on screen, if there is one: the one with the keyboard where an answered
+// box is still up under the next.
 QMessageBox* shownMessageBox();
 
-// Answers every message box with OK as soon as it is shown, noting its caption and text, and
-// what it is to a screen reader: its role and what it says.
+// Answers every message box with OK as soon as it is shown, once each, noting its caption
+// and text, and what it is to a screen reader: its role and what it says.
 class MessageBoxAnswerer {
 public:
     MessageBoxAnswerer();
@@ -37,6 +39,7 @@ public:
     std::vector<std::string> fontFamilies;
 
 private:
+    std::vector<QPointer<QMessageBox>> m_answered;
     QTimer m_timer;
 };
 
