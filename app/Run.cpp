@@ -8,6 +8,7 @@
 #include "screen/qt/StartSettings.h"
 #include "services/Random.h"
 #include "sound/player/ModulePlayer.h"
+#include "sound/player/StreamEnvironment.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -67,9 +68,8 @@ int play(const RunHooks& hooks)
     const auto toMainThread = [](std::function<void()> call) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
     };
-    sound::ModulePlayer sound(
-        folder + "/" + sound::kSoundModuleName,
-        {folder, sound::reportOnStderr, toMainThread, std::string(screen::kApplicationTitle), HORSERACE_APP_ID});
+    sound::ModulePlayer sound(folder + "/" + sound::kSoundModuleName,
+                              {folder, sound::reportOnStderr, toMainThread, std::string(screen::kApplicationTitle)});
 
     // Silence first, then leave every event loop, a message box's too; main returns.
     const auto endProgram = [&sound] {
@@ -105,6 +105,8 @@ int play(const RunHooks& hooks)
 
 int runGame(int argc, char** argv, const RunHooks& hooks)
 {
+    // The icon is the one of the desktop entry the window is matched to, below.
+    sound::setStreamEnvironment(HORSERACE_APP_ID);
     screen::applyStartSettings();
     g_defaultHandler = qInstallMessageHandler(&startupMessageHandler);
     QApplication application(argc, argv);

@@ -32,10 +32,9 @@ struct PlayerSetup {
     // Lets the player quieten the audio output once the last sound has ended by itself;
     // without it the output rests only when the program next calls the player.
     ToMainThread toMainThread = nullptr;
-    // What the sound server's mixer shows for the game's stream: the game's name, and the
-    // icon name of its desktop entry (the app id). Empty: the audio library's own.
+    // What the sound server's mixer shows for the game's stream: the game's name. Empty: the
+    // audio library's own. (Its icon is the program's to set: see setStreamEnvironment.)
     std::string streamName = {};
-    std::string iconName = {};
 };
 
 // The audio output is open only while something can sound: a sound server mixes for an open

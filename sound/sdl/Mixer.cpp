@@ -1,5 +1,6 @@
 #include "sound/sdl/Mixer.h"
 
+#include "sound/player/StreamEnvironment.h"
 #include "sound/sdl/FileChecks.h"
 
 #include <SDL.h>
@@ -26,8 +27,6 @@ constexpr int kSampleRate = 44100;
 // The output's 16-bit stereo frame, which every loaded wave is in.
 constexpr std::size_t kFrameBytes = 4;
 constexpr int kChunkFrames = 1024;
-constexpr const char* kPulseAudioRole = "game";
-constexpr const char* kPipeWireRole = "Game";
 // SDL numbers open audio devices from 1 and opens at most this many.
 constexpr SDL_AudioDeviceID kMaxDevices = 16;
 
@@ -44,6 +43,31 @@ SDL_AudioDeviceID playingDevice()
             return id;
     }
     return 0;
+}
+
+// SDL 2's interface over SDL 3 (sdl2-compat, whose releases are numbered from patch level 50
+// up) says an open device is playing whatever becomes of it, and SDL 3 keeps an output whose
+// server has gone running as a silent stand-in; it tells of the loss as an event, once its
+// events are pumped on the thread that started it.
+bool overSdl3()
+{
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return linked.patch >= 50;
+}
+
+// Whether SDL 3 has told, since the last look, that a playback device went: `device`, or one
+// that no output of this process had open, such as the default one under it.
+bool playbackRemoved(SDL_AudioDeviceID device)
+{
+    SDL_PumpEvents();
+    bool removed = false;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_AUDIODEVICEREMOVED, SDL_AUDIODEVICEREMOVED) > 0)
+        removed = removed || (!event.adevice.iscapture && (event.adevice.which == device || event.adevice.which == 0));
+    // Nothing else here reads SDL's events.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    return removed;
 }
 
 // libasound prints its own complaints when there is no sound card; the one line of ours
@@ -173,10 +197,8 @@ Mixer::~Mixer()
 
 // What the sound server's mixer shows. SDL 2.26 gives PulseAudio the application and
 // stream names of its hints, and PipeWire those and the role; SDL 3 (under sdl2-compat) takes
-// the application's name from the general SDL_HINT_APP_NAME alone. The rest goes into the
-// properties libpulse and libpipewire read from the environment for every stream. The role
-// is named as each server names its roles: PulseAudio's are lowercase, PipeWire's
-// capitalised (pipewire-pulse turns PulseAudio's "game" into "Game" itself).
+// the application's name from the general SDL_HINT_APP_NAME alone. The program has put the
+// rest into the environment (see setStreamEnvironment).
 void Mixer::nameStreams() const
 {
     if (m_names.stream.empty())
@@ -185,13 +207,6 @@ void Mixer::nameStreams() const
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, m_names.stream.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, m_names.stream.c_str());
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kPipeWireRole);
-    setenv("PULSE_PROP_OVERRIDE_media.role", kPulseAudioRole, 1);
-    if (!m_names.iconName.empty()) {
-        setenv("PULSE_PROP_OVERRIDE_application.icon_name", m_names.iconName.c_str(), 1);
-        const std::string props
-            = "{ application.icon-name = \"" + m_names.iconName + "\" media.role = \"" + kPipeWireRole + "\" }";
-        setenv("PIPEWIRE_PROPS", props.c_str(), 1);
-    }
 }
 
 bool Mixer::openOutput()
@@ -211,9 +226,20 @@ bool Mixer::openOutput()
     const char* driver = SDL_GetCurrentAudioDriver();
     m_restByPausing = driver && std::string_view(driver) == "pipewire";
     // SDL's PipeWire output says nothing when its server goes away: the server just stops
-    // asking for buffers, so a running output that mixes none is taken for lost.
-    if (m_restByPausing && m_toMainThread) {
-        m_watch.emplace([this, last = std::uint64_t{0}, looks = 0]() mutable {
+    // asking for buffers, so a running output that mixes none is taken for lost. Over SDL 3
+    // the main thread looks for SDL's word of a lost device, where there is a device to lose.
+    const bool watchStall = m_restByPausing;
+    const bool watchEvents = overSdl3() && driver && std::string_view(driver) != "dummy";
+    if ((watchStall || watchEvents) && m_toMainThread) {
+        m_watch.emplace([this, watchStall, watchEvents, last = std::uint64_t{0}, looks = 0]() mutable {
+            if (watchEvents) {
+                m_toMainThread([self = std::weak_ptr<Mixer*>(m_self)] {
+                    if (const auto mixer = self.lock(); mixer && playbackRemoved((*mixer)->m_device))
+                        (*mixer)->tellLost();
+                });
+            }
+            if (!watchStall)
+                return;
             const std::uint64_t mixed = m_buffersMixed;
             if (m_resting || mixed != last) {
                 last = mixed;

@@ -72,7 +72,6 @@ public:
     // What the sound server shows for the output.
     struct Names {
         std::string stream;
-        std::string iconName;
     };
 
     explicit Mixer(Report report = reportOnStderr, ToMainThread toMainThread = {}, Names names = {});

@@ -40,7 +40,7 @@ void fadeDone(int, void* data)
 } // namespace
 
 SdlCuePlayer::SdlCuePlayer(const PlayerSetup& setup)
-    : m_mixer(setup.report, setup.toMainThread, {setup.streamName, setup.iconName})
+    : m_mixer(setup.report, setup.toMainThread, {setup.streamName})
     , m_programFolder(setup.programFolder)
 {
 }
