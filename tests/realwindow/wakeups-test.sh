@@ -2,7 +2,9 @@
 # The built game left alone before Start and after the verdict: its threads sleep. Each
 # thread's context switches (voluntary and not, from /proc) are counted over a few seconds
 # of each phase; a clock ticking at 64 Hz would wake the main thread 64 times a second, and
-# an audio output mixing silence its own thread some 40 times more.
+# an audio output mixing silence its own thread some 40 times more. While the runners
+# gallop the main thread wakes once a tick: it sleeps (a voluntary switch) only between
+# ticks, unless a frame's drawing or its way to the X server makes it wait as well.
 #
 #   wakeups-test.sh <horserace binary>
 source "$(dirname "$0")/lib.sh"
@@ -46,6 +48,22 @@ expect_asleep() { # phase
     echo "ok: $1: $report"
 }
 
+# The main thread's voluntary switches (the times it went to sleep) over 2 s of the race, a
+# second, with room for the odd event of the window system; preemption by other work on a
+# busy machine is not counted.
+tick_hz=64
+expect_one_wake_a_tick() { # phase
+    local before after rate
+    main_sleeps() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$game_pid/task/$game_pid/status"; }
+    before=$(main_sleeps)
+    sleep 2
+    after=$(main_sleeps)
+    rate=$(((after - before) / 2))
+    ((rate <= tick_hz + most_a_second)) ||
+        fail "$1: the main thread slept $rate times a second, more than once a tick ($tick_hz) and $most_a_second"
+    echo "ok: $1: the main thread slept $rate times a second (a tick: $tick_hz a second)"
+}
+
 start_xvfb
 start_game "$game"
 # The sounds load just after the first frame, before the game answers a click.
@@ -53,6 +71,9 @@ wait_answering 1
 expect_asleep "choosing, before Start"
 
 click_start
+wait_fanfare
+wait_gate_open
+expect_one_wake_a_tick "racing"
 answer_box "$(wait_box 30)"
 answer_box "$(wait_box 5)"
 # Quit appears with the verdict answered.
