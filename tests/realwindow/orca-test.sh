@@ -55,7 +55,6 @@ EOF2
     script_pid=$!
     wait_for 20 "Orca listening" orca_listening
     orca_pid=$(cat "$work/orca.pid")
-    wait_for 20 "Orca's listeners registered" orca_registered
 }
 
 orca_listening() {
@@ -63,17 +62,6 @@ orca_listening() {
     # Orca 43 says "Starting registry" as it starts listening; 48 and 51 "Starting Atspi main
     # event loop".
     grep -aqE 'ORCA: Starting (registry|Atspi main event loop)' "$work/orca.log"
-}
-
-# Orca tells the accessibility registry what it listens to after its start line; the game
-# asks the registry what is listened to as it starts, and sends nothing else. On a loaded
-# machine the game could start in between, its window's activation unheard.
-orca_registered() {
-    local bus
-    bus=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress 2>/dev/null) ||
-        return 1
-    dbus-send --bus="${bus// /}" --print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/registry \
-        org.a11y.atspi.Registry.GetRegisteredEvents 2>/dev/null | grep -qi 'window:activate'
 }
 
 # What Orca has said so far, one utterance a line: "HH:MM:SS.ffffff text".
