@@ -17,8 +17,8 @@
 namespace screen {
 
 // A box that stays on the screen when answered, until the shell releases it: its buttons
-// answer it and no longer close it. (QMessageBox closes itself on a button without a
-// virtual call that could hold it: on Qt 6.4 by closing its window, on 6.8 through done().)
+// answer it and no longer close it. (QMessageBox closes itself on a button: on Qt 6.4 by
+// closing its window, with no virtual call that could hold it; on 6.8 through done().)
 class HeldMessageBox final : public QMessageBox {
 public:
     HeldMessageBox(const QString& title, const QString& text, QWidget* parent)

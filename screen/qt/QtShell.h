@@ -23,11 +23,12 @@ public:
     // the keyboard, but does not block the window: its close box must go on ending the
     // program while a message is shown.
     //
-    // An answered box stays on the screen until the next one has the keyboard, and is then
-    // deleted once the next one is answered; one that no box follows (when the program is
-    // back in its event loop) is hidden and deleted. A screen reader then comes to each box from the OK it last read:
-    // Orca, that forgets its focus when the window that held it closes (51) or finds it gone
-    // (48), reads the next window's name alone, without the verdict that follows the winner.
+    // An answered box stays on the screen until the next one has the keyboard, and is
+    // deleted once the next one is answered; one that no box follows goes when the program
+    // is back in its event loop, or at once when the program is ending. A screen reader then
+    // comes to each box from the OK it last read: Orca, that forgets its focus when the
+    // window that held it closes (51) or finds it gone (48), would read the next window's
+    // name alone, without the verdict that follows the winner.
     void messageBox(std::string_view text) override;
     void end() override;
 
