@@ -162,13 +162,24 @@ std::optional<std::string> midiProblem(const std::string& path)
     return std::nullopt;
 }
 
-std::optional<std::string> wavProblem(const std::string& path)
+std::optional<std::string> wavProblem(const std::string& path, std::uint32_t outputRate)
 {
     const ChunkFile file(path);
     if (file.problem())
         return file.problem();
-    if (!readWavLayout(file.size(), file.reader()))
+    const auto layout = readWavLayout(file.size(), file.reader());
+    if (!layout)
         return "not a WAV file";
+    if (layout->format && layout->sound && layout->format->rate > 0) {
+        // What the conversion can grow the sound to: the rate's ratio rounded up, twice for
+        // mono to stereo, twice for 8 bits to 16; far beyond any cue's, far within an int.
+        constexpr std::uint64_t kMostConverted = std::uint64_t{1} << 28;
+        const std::uint64_t rate = layout->format->rate;
+        const std::uint64_t sound = std::min<std::uint64_t>(layout->sound->promised, layout->sound->present);
+        if (sound * ((outputRate + rate - 1) / rate) * 4 > kMostConverted)
+            return "damaged: its " + std::to_string(rate) + " Hz sound would take over "
+                + std::to_string(kMostConverted >> 20) + " MB at the output's " + std::to_string(outputRate) + " Hz";
+    }
     return std::nullopt;
 }
 

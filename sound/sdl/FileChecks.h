@@ -90,8 +90,10 @@ std::optional<std::string> midiProblem(const std::string& path);
 
 // SDL2_mixer loads a WAV cue of any format it knows, decoding a music file whole into
 // memory: a damaged MIDI file of hours would take every byte there is. A WAV cue must be a
-// RIFF WAVE file, whose sound is no larger than the file.
-std::optional<std::string> wavProblem(const std::string& path);
+// RIFF WAVE file, whose sound is no larger than the file; and its sound, converted to the
+// output's rate, stereo and 16 bits, must fit the one buffer SDL converts it in, whose size is
+// an int: a rate far below the output's (1 Hz, in a damaged header) would wrap that round.
+std::optional<std::string> wavProblem(const std::string& path, std::uint32_t outputRate);
 
 // Where a WAV file's sound ends before its header says it does. SDL2_mixer plays such a
 // file without a word, which it is worth; and SDL allocates the whole length promised

@@ -641,7 +641,7 @@ const LoadedSound* Mixer::loadOnce(Device device, const std::string& path)
     LoadedSound& sound = m_sounds[path];
     std::optional<std::string> problem = fileProblem(path);
     if (!problem)
-        problem = device == Device::Midi ? midiProblem(path) : wavProblem(path);
+        problem = device == Device::Midi ? midiProblem(path) : wavProblem(path, kSampleRate);
     if (!problem && device == Device::Midi && m_midiProblem)
         problem = m_midiProblem;
     if (!problem && device == Device::Midi) {

@@ -108,7 +108,7 @@ std::optional<std::string> wavCueProblem(const std::string& path)
 {
     if (auto problem = sound::fileProblem(path))
         return problem;
-    return sound::wavProblem(path);
+    return sound::wavProblem(path, 44100);
 }
 
 // What `check` says of `path`, asked in a child process by a user that the file's mode
@@ -143,6 +143,17 @@ TEST_P(PathProblemTest, EachProblemNamesItsCause)
 }
 
 const std::string kWholeWav = testing_support::pcmWav(2, 8, std::string(8, '\0'));
+
+// A mono 16-bit WAV of these samples at `rate`.
+std::string wavAtRate(std::uint32_t rate, const std::string& samples)
+{
+    std::string wav = testing_support::monoWav(static_cast<std::uint32_t>(samples.size()), samples);
+    for (int i = 0; i < 4; ++i) {
+        wav[24 + i] = static_cast<char>(rate >> (8 * i));
+        wav[28 + i] = static_cast<char>((2 * rate) >> (8 * i));
+    }
+    return wav;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathProblemTest,
@@ -183,7 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "not a regular file"},
         PathCase{"empty", [](const fs::path& f) { writeBytes(f / "SE/gate.wav", ""); }, "SE/gate.wav", "empty file"},
         PathCase{"not_a_wav", [](const fs::path& f) { writeBytes(f / "SE/gate.wav", "RIFX\0\0\0\0WAVE"s); },
-                 "SE/gate.wav", "not a WAV file"}),
+                 "SE/gate.wav", "not a WAV file"},
+        // A damaged rate: 64 KiB at 1 Hz would be some 11 GB at 44100 Hz (SDL's int wraps
+        // round); at 8000 Hz, as a cue may well be, under a megabyte.
+        PathCase{"a_rate_of_1_hz",
+                 [](const fs::path& f) { writeBytes(f / "SE/gate.wav", wavAtRate(1, std::string(65536, '\0'))); },
+                 "SE/gate.wav", "damaged: its 1 Hz sound would take over 256 MB at the output's 44100 Hz"},
+        PathCase{"a_rate_of_8000_hz",
+                 [](const fs::path& f) { writeBytes(f / "SE/gate.wav", wavAtRate(8000, std::string(65536, '\0'))); },
+                 "SE/gate.wav", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LayoutCase {
@@ -221,7 +240,7 @@ TEST_P(WavLayoutTest, TheHeaderReadsTheSameFromMemoryAndFromTheFile)
     const fs::path file = folder / "SE/cue.wav";
     writeBytes(file, c.bytes);
     const std::string path = file.string();
-    EXPECT_EQ(sound::wavProblem(path), c.wave ? std::nullopt : std::optional<std::string>("not a WAV file"));
+    EXPECT_EQ(sound::wavProblem(path, 44100), c.wave ? std::nullopt : std::optional<std::string>("not a WAV file"));
     const auto truncation = sound::wavTruncation(path);
     const bool cut = c.sound && c.sound->promised > c.sound->present;
     ASSERT_EQ(truncation.has_value(), cut);
