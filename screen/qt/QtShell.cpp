@@ -16,7 +16,7 @@
 
 namespace screen {
 
-// A box that stays on the screen when answered, until the shell releases it: its buttons
+// A box that stays on the screen when answered, until the shell hides it: its buttons
 // answer it and no longer close it. (QMessageBox closes itself on a button: on Qt 6.4 by
 // closing its window, with no virtual call that could hold it; on 6.8 through done().)
 class HeldMessageBox final : public QMessageBox {
@@ -28,8 +28,6 @@ public:
         QObject::disconnect(buttons, &QDialogButtonBox::clicked, this, nullptr);
         QObject::connect(buttons, &QDialogButtonBox::clicked, this, [this] { emit finished(QMessageBox::Ok); });
     }
-
-    void release() { hide(); }
 };
 
 namespace {
@@ -37,13 +35,13 @@ namespace {
 // The box before leaves the screen once the next has the keyboard, so that the keyboard, and
 // a screen reader with it, goes from one box straight to the next; a window manager that
 // never hands the keyboard over leaves it a second at most.
-void handOver(HeldMessageBox* before, QMessageBox* next)
+void handOver(QMessageBox* before, QMessageBox* next)
 {
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, before, [before, next](QWindow* focus) {
         if (focus && focus == next->windowHandle())
-            before->release();
+            before->hide();
     });
-    QTimer::singleShot(std::chrono::seconds(1), before, &HeldMessageBox::release);
+    QTimer::singleShot(std::chrono::seconds(1), before, &QWidget::hide);
 }
 
 } // namespace

@@ -175,7 +175,7 @@ std::optional<std::string> wavProblem(const std::string& path, std::uint32_t out
         // mono to stereo, twice for 8 bits to 16; far beyond any cue's, far within an int.
         constexpr std::uint64_t kMostConverted = std::uint64_t{1} << 28;
         const std::uint64_t rate = layout->format->rate;
-        const std::uint64_t sound = std::min<std::uint64_t>(layout->sound->promised, layout->sound->present);
+        const std::uint64_t sound = layout->sound->playable();
         if (sound * ((outputRate + rate - 1) / rate) * 4 > kMostConverted)
             return "damaged: its " + std::to_string(rate) + " Hz sound would take over "
                 + std::to_string(kMostConverted >> 20) + " MB at the output's " + std::to_string(outputRate) + " Hz";

@@ -4,6 +4,7 @@
 // problem found, in words for the player, or nothing. They read no more than the chunk
 // headers, however large or damaged the file.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,9 @@ struct WavSound {
     // The bytes the header promises, and those the file holds after `offset`.
     std::uint32_t promised = 0;
     std::uint64_t present = 0;
+
+    // The sound there is to play: what the header promises, as far as the file holds it.
+    std::uint64_t playable() const { return std::min<std::uint64_t>(promised, present); }
 
     bool operator==(const WavSound&) const = default;
 };

@@ -122,8 +122,7 @@ std::optional<SoundData> mixableAsIs(std::string_view b)
         || f.rate != static_cast<std::uint32_t>(frequency) || f.bits != 16)
         return std::nullopt;
     const std::size_t frame = 2 * static_cast<std::size_t>(channels);
-    std::size_t present
-        = static_cast<std::size_t>(std::min<std::uint64_t>(layout->sound->promised, layout->sound->present));
+    auto present = static_cast<std::size_t>(layout->sound->playable());
     present -= present % frame;
     return SoundData{static_cast<std::size_t>(layout->sound->offset), present};
 }

@@ -52,9 +52,9 @@ expect_asleep() { # phase
 # second, with room for the odd event of the window system; preemption by other work on a
 # busy machine is not counted.
 tick_hz=64
+main_sleeps() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$game_pid/task/$game_pid/status"; }
 expect_one_wake_a_tick() { # phase
     local before after rate
-    main_sleeps() { awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$game_pid/task/$game_pid/status"; }
     before=$(main_sleeps)
     sleep 2
     after=$(main_sleeps)
