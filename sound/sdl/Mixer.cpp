@@ -208,11 +208,16 @@ void Mixer::nameStreams() const
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kPipeWireRole);
 }
 
+bool Mixer::openMixer()
+{
+    // Always the one format the sounds are decoded in: SDL converts for a device that wants
+    // another.
+    return Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) == 0;
+}
+
 bool Mixer::openOutput()
 {
-    // Always the one format the sounds were decoded in: SDL converts for a device that
-    // wants another.
-    if (Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) != 0)
+    if (!openMixer())
         return false;
     m_outputOpen = true;
     m_resting = false;
@@ -233,7 +238,8 @@ bool Mixer::openOutput()
         m_watch.emplace([this, watchStall, watchEvents, last = std::uint64_t{0}, looks = 0]() mutable {
             if (watchEvents) {
                 m_toMainThread([self = std::weak_ptr<Mixer*>(m_self)] {
-                    if (const auto mixer = self.lock(); mixer && playbackRemoved((*mixer)->m_device))
+                    const auto mixer = self.lock();
+                    if (mixer && (*mixer)->m_outputOpen && playbackRemoved((*mixer)->m_device))
                         (*mixer)->tellLost();
                 });
             }
@@ -295,32 +301,73 @@ bool Mixer::open()
     return mix([this] { return openOnce(); });
 }
 
-bool Mixer::openOnce()
+void Mixer::setUp()
 {
-    // Inside withOutputHeld, an output that closed there is still SDL_mixer's until released.
-    if (m_closeWaits)
-        return false;
-    if (m_opened) {
-        // The driver that worked last time, else the search again (a sound server that went
-        // away, say).
-        if (m_ready && !m_outputOpen && !openOutput()) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            m_ready = chooseOutput();
-        }
-        return m_ready;
-    }
-    m_opened = true;
+    if (m_setUp)
+        return;
+    m_setUp = true;
     limitOpenMp();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     snd_lib_error_set_handler(&quietAlsa);
     nameStreams();
-    m_ready = chooseOutput();
-    if (m_ready) {
-        m_decoders.emplace(MIX_INIT_MID);
-        if (!(m_decoders->initialised & MIX_INIT_MID))
-            m_midiProblem = std::string("cannot be played: SDL_mixer has no MIDI synthesiser (") + Mix_GetError() + ")";
+    m_decoders.emplace(MIX_INIT_MID);
+    if (!(m_decoders->initialised & MIX_INIT_MID))
+        m_midiProblem = std::string("cannot be played: SDL_mixer has no MIDI synthesiser (") + Mix_GetError() + ")";
+}
+
+bool Mixer::openOnce()
+{
+    // Inside withOutputHeld, an output that closed there is still SDL_mixer's until released.
+    if (m_closeWaits || m_finished)
+        return false;
+    if (m_outputOpen)
+        return true;
+    setUp();
+    closeDecoding();
+    finishClosing();
+    // The driver that worked last time, else the search again (a sound server that went
+    // away, say).
+    if (!m_driver.empty()) {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, m_driver.c_str(), SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openOutput())
+            return true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
-    return m_ready;
+    if (!chooseOutput()) {
+        // Not even SDL's silent output opens: the cues stay silent.
+        m_finished = true;
+        return false;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    m_driver = driver ? driver : "";
+    return true;
+}
+
+bool Mixer::openDecoding()
+{
+    if (m_finished || m_closeWaits)
+        return false;
+    if (m_outputOpen || m_decoding)
+        return true;
+    setUp();
+    // SDL's silent driver: nothing on the sound server, and no audio thread of SDL's that
+    // could ever be heard; SDL_mixer decodes into the format it is opened with, the output's.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !openMixer()) {
+        report("cannot decode the sounds", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    m_decoding = true;
+    return true;
+}
+
+void Mixer::closeDecoding()
+{
+    if (!m_decoding)
+        return;
+    startClosing();
+    m_decoding = false;
 }
 
 // SDL_mixer calls this on its audio thread when a sound ends by itself or fades out, and
@@ -389,8 +436,6 @@ void Mixer::outputLost()
         if (!Mix_PlayingMusic())
             m_music.reset();
     });
-    const char* driver = SDL_GetCurrentAudioDriver();
-    m_lostDriver = driver ? driver : "";
     closeOutput();
     m_lost = true;
     m_ticker.emplace([self = std::weak_ptr<Mixer*>(m_self), toMainThread = m_toMainThread] {
@@ -416,9 +461,8 @@ void Mixer::retryLost()
         return;
     }
     mix([this] {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (!m_lostDriver.empty())
-            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, m_lostDriver.c_str(), SDL_HINT_OVERRIDE);
+        if (!m_driver.empty())
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, m_driver.c_str(), SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !openOutput()) {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return;
@@ -462,7 +506,7 @@ void Mixer::takeUp()
 void Mixer::playChunk(int channel, const LoadedSound& sound, int volume)
 {
     m_playing[channel] = {sound.chunk.get(), nullptr, volume, Clock::now()};
-    if (m_lost)
+    if (m_lost || !open())
         return;
     mix([&] {
         Mix_Volume(channel, volume);
@@ -475,7 +519,7 @@ void Mixer::playChunk(int channel, const LoadedSound& sound, int volume)
 void Mixer::playMusic(const LoadedSound& sound, int volume)
 {
     m_music = Playing{nullptr, sound.music.get(), volume, Clock::now()};
-    if (m_lost)
+    if (m_lost || !open())
         return;
     mix([&] {
         Mix_VolumeMusic(volume);
@@ -538,6 +582,7 @@ void Mixer::expectMore(bool more)
 
 void Mixer::rest()
 {
+    closeDecoding();
     if (!m_outputOpen || mix([] { return Mix_Playing(-1) > 0 || Mix_PlayingMusic(); }))
         return;
     if (!m_expectingMore) {
@@ -569,7 +614,7 @@ void Mixer::hold()
     m_resting = true;
 }
 
-// The sounds stay decoded; SDL's audio driver stays loaded for the next opening.
+// The sounds stay decoded; SDL's audio driver goes once the output has closed.
 void Mixer::closeOutput()
 {
     if (m_outputOpen)
@@ -604,22 +649,39 @@ void Mixer::startClosing()
     // SDL's close waits while its audio thread lets two buffers drain: some 50 ms on most
     // drivers, and on PulseAudio with a quiet sink up to two seconds, while its thread waits
     // for the server's next request. The main thread goes on meanwhile; every use of
-    // SDL_mixer goes through mix(), which waits for it.
-    m_closing = std::thread([] { Mix_CloseAudio(); });
+    // SDL_mixer goes through mix(), which waits for it. Once closed, the driver is quit on the
+    // main thread, as SDL wants: its connection to the sound server goes with it.
+    const unsigned closing = ++m_closings;
+    // SDL's silent driver, which decoded the sounds, holds nothing: it goes with the next
+    // opening.
+    ToMainThread toMainThread = m_decoding ? ToMainThread{} : m_toMainThread;
+    m_closing = std::thread([self = std::weak_ptr<Mixer*>(m_self), toMainThread = std::move(toMainThread), closing] {
+        Mix_CloseAudio();
+        if (toMainThread) {
+            toMainThread([self, closing] {
+                // A close that has been waited for already, and perhaps followed by an
+                // opening, is not this one.
+                if (const auto mixer = self.lock(); mixer && (*mixer)->m_closings == closing)
+                    (*mixer)->finishClosing();
+            });
+        }
+    });
 }
 
 void Mixer::finishClosing()
 {
-    if (m_closing.joinable())
-        m_closing.join();
+    if (!m_closing.joinable())
+        return;
+    m_closing.join();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 const LoadedSound* Mixer::load(Device device, const std::string& path)
 {
     // A lost output is tried again on its own clock; what was loaded stays playable.
-    if (m_lost)
-        return loaded(path).value_or(nullptr);
-    if (!open())
+    if (const auto tried = loaded(path))
+        return *tried;
+    if (m_lost || !mix([this] { return openDecoding(); }))
         return nullptr;
     return mix([&] { return loadOnce(device, path); });
 }
@@ -681,10 +743,10 @@ void Mixer::close()
     endLoss();
     m_playing.clear();
     m_music.reset();
-    if (!m_ready)
-        return;
+    m_finished = true;
+    closeDecoding();
     closeOutput();
-    // Quitting SDL's audio closes the output, which must wait until it is released.
+    // Quitting SDL_mixer closes the output, which must wait until it is released.
     if (m_holds > 0) {
         m_closeForGood = true;
         return;
@@ -693,8 +755,6 @@ void Mixer::close()
         m_sounds.clear();
         m_decoders.reset();
     });
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    m_ready = false;
 }
 
 } // namespace sound

@@ -1,14 +1,15 @@
 #pragma once
 
-// The audio output and the sounds loaded for it, on SDL2_mixer. Opening the device and
-// decoding the files is slow (the soundfont alone takes tens of milliseconds), so the
-// program opens and prepares after its window is first painted; the cues then find
-// everything decoded when a cue starts.
+// The audio output and the sounds loaded for it, on SDL2_mixer. Decoding the files is slow
+// (the soundfont alone takes tens of milliseconds), so the program prepares after its
+// window is first painted; the cues then find everything decoded when a cue starts.
 //
 // An open output costs the sound server work all the time, silence too, and keeps its sound
-// card awake, so the output is open only while something can sound: the sounds stay decoded
-// while it is closed (always in the one format the output is opened with), and opening it
-// again takes some 2 to 20 milliseconds. While it is open and nothing sounds but more can
+// card awake, so the output is open only while something can sound, and SDL's audio driver,
+// with its own connection to the server, is loaded only while the output is open. The
+// sounds are decoded through SDL's silent driver, in the one format the output is always
+// opened with, and stay decoded while it is closed; nothing reaches the server until the
+// first sound is to play. While it is open and nothing sounds but more can
 // follow, the main thread holds the output's lock, so that SDL's audio thread waits on it
 // instead of mixing silence; starting a sound releases it, and the sound is mixed at once.
 // Closing goes on on a thread of its own, as SDL waits there for buffers to drain.
@@ -79,14 +80,15 @@ public:
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;
 
-    // Sets the mixer up on the first call, and opens the output if it is closed. False if
-    // there is no output at all, or if the mixer has been closed for good.
+    // Opens the output if it is closed. False if there is no output at all, or if the mixer
+    // has been closed for good.
     bool open();
-    bool isOpen() const { return m_ready; }
     // Whether the output is open now.
     bool outputOpen() const { return m_outputOpen; }
 
-    // The decoded file, loaded on first use; nullptr if it cannot be played.
+    // The decoded file, loaded on first use; nullptr if it cannot be played. With the output
+    // closed, SDL_mixer decodes through SDL's silent driver, which it keeps open until the
+    // next rest() or open(): nothing reaches the sound server before a sound is to play.
     const LoadedSound* load(Device device, const std::string& path);
 
     // Starts a decoded wave on its channel, or the music, at a volume of SDL_mixer's. While
@@ -134,7 +136,13 @@ public:
 
 private:
     void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
+    // SDL's hints and SDL_mixer's decoders, once.
+    void setUp();
     bool openOnce();
+    bool openDecoding();
+    void closeDecoding();
+    // SDL_mixer opened on the driver SDL has initialised, in the one format of every sound.
+    static bool openMixer();
     const LoadedSound* loadOnce(Device device, const std::string& path);
     // What an earlier load of the file gave: the sound, or nullptr where it failed; nothing
     // if it was never tried.
@@ -168,9 +176,14 @@ private:
     Names m_names;
     // What the audio thread's calls reach this mixer through; gone with it.
     std::shared_ptr<Mixer*> m_self = std::make_shared<Mixer*>(this);
-    bool m_opened = false;
-    bool m_ready = false;
+    bool m_setUp = false;
+    // Closed for good, or no output at all could be opened: nothing opens again.
+    bool m_finished = false;
     bool m_outputOpen = false;
+    // SDL_mixer open on SDL's silent driver, for decoding with no output open.
+    bool m_decoding = false;
+    // The driver the output last opened on, tried first the next time.
+    std::string m_driver;
     bool m_expectingMore = false;
     // Keeps the whole mix under its ceiling; runs on the audio thread while the output is open.
     std::optional<PeakLimiter> m_limiter;
@@ -181,8 +194,9 @@ private:
     bool m_restByPausing = false;
     // Whether "no audio device" has been said.
     bool m_silent = false;
-    // SDL's close of the output, while it runs.
+    // SDL's close of the output, while it runs, and how many closes have begun.
     std::thread m_closing;
+    unsigned m_closings = 0;
     // How deep withOutputHeld calls are nested now, and whether a close waits for them.
     int m_holds = 0;
     bool m_closeWaits = false;
@@ -218,7 +232,6 @@ private:
     // The rest of a wave taken up again, playing from inside the sound's own samples.
     std::map<int, ChunkPtr> m_takenUp;
     bool m_lost = false;
-    std::string m_lostDriver;
     // Set by the audio thread once it has found the device dead and told the main thread.
     std::atomic<bool> m_lossTold = false;
     // Asks the main thread to try the lost output again, every little while, until stopped.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The built game standing still before Start and after the verdict costs its sound server
-# what the server costs alone, and the server's sink suspends: the game's audio output is
-# closed. The server's context switches and CPU time (all its processes, from /proc) are
-# counted over a few seconds with no game, and in each phase with the game.
+# The built game standing still before Start and after the verdict holds nothing on its
+# sound server, no connection and no stream, and costs the server what it costs alone; its
+# sink never runs from the game's launch to Start, and suspends after the verdict. The
+# server's context switches and CPU time (all its processes, from /proc) are counted over a
+# few seconds with no game, and in each phase with the game.
 #
 #   server-rest-test.sh <horserace binary> pulseaudio|pipewire
 source "$(dirname "$0")/lib.sh"
@@ -30,12 +31,22 @@ within_rest() { # switches cpu
         -v mc="$most_cpu" 'BEGIN { exit !(s <= 2 * as + ms && c <= 2 * ac + mc) }'
 }
 
-# The server's cost in a phase, counted twice at most: an open output costs it in every
-# count, while a busy machine can make one count of an idle PipeWire noisy.
+# What the game holds on the server in a phase: nothing at all.
+expect_nothing_held() { # phase
+    local clients streams
+    clients=$(game_clients "$game_pid" "$(server_tool)" | tr '\n' ' ')
+    streams=$(stream_properties "$game_pid" "$(server_tool)" | grep -c '^application.name=') || true
+    [[ -z $clients ]] || fail "$1: the game holds connections to the server: clients $clients($streams streams)"
+    echo "ok: $1: the game holds no connection to the server"
+}
+
+# The server's cost in a phase, counted three times at most: an open output costs it in every
+# count, while a busy machine can make a count of an idle PipeWire noisy.
 expect_resting() { # phase
     wait_for 12 "the sink suspended for a second $1" sink_settled 1
+    expect_nothing_held "$1"
     local switches cpu counts=()
-    for _ in 1 2; do
+    for _ in 1 2 3; do
         read -r switches cpu <<<"$(server_cost "$seconds")"
         sink_suspended || fail "$1: the sink woke up ($(sink_state))"
         counts+=("$switches switches a second and $cpu % of a core")
@@ -44,10 +55,32 @@ expect_resting() { # phase
             return 0
         fi
     done
-    fail "$1: the server works at ${counts[0]}, then ${counts[1]}; alone at $alone_switches and $alone_cpu"
+    fail "$1: the server works at ${counts[0]}, then ${counts[1]}, then ${counts[2]}; alone at $alone_switches and $alone_cpu"
 }
 
+# The sink's state every 50 ms from the game's launch until told to stop (or the test has
+# ended), into a file. Each look is a client of the server's, so it stops before the server's
+# cost is counted; from then on the counts look at the sink.
+watch_sink() {
+    local test_pid=$$
+    while [[ ! -e $work/sink-watch.stop ]] && kill -0 "$test_pid" 2>/dev/null; do
+        echo "$(now) $(sink_state 2>/dev/null)"
+        sleep 0.05
+    done >"$work/sink-watch"
+}
+watch_sink &
+watcher=$!
 start_game "$game"
+# The sounds are decoded after the first frame, which start_game has waited for; the old
+# output opened for them within a second and a half of the launch.
+sleep 2
+touch "$work/sink-watch.stop"
+wait "$watcher"
+running=$(grep -c ' running$' "$work/sink-watch") || true
+looks=$(grep -c ' suspended$' "$work/sink-watch") || true
+((looks > 20)) || fail "the sink was seen suspended only $looks times after the launch: $(sort -k2 "$work/sink-watch" | uniq -c -f1 | tr '\n' ' ')"
+((running == 0)) || fail "after the launch the sink ran in $running looks, from $(grep -m1 ' running$' "$work/sink-watch")"
+echo "ok: the sink never ran after the launch ($looks looks, all suspended)"
 expect_resting "before Start"
 
 click_start

@@ -174,6 +174,35 @@ server_cost() { # seconds
     }'
 }
 
+# The ids of the server's clients that are the process $1: its connections to the server.
+game_clients() { # pid pactl|pw-dump
+    case $2 in
+        # pactl writes each client as "Client #n" with its properties indented twice, in
+        # PulseAudio 16 and 17 and through pipewire-pulse 0.3 to 1.6, which lists PipeWire's
+        # native clients too.
+        pactl)
+            LC_ALL=C.UTF-8 pactl list clients 2>/dev/null | awk -v pid="$1" '
+                /^Client #/ { id = substr($2, 2) }
+                /^\t\tapplication.process.id = "/ && $3 == "\"" pid "\"" { print id }'
+            ;;
+        # A PipeWire client's process is in its properties, as the client says it and as the
+        # server saw it on the socket, since PipeWire 0.3.
+        pw-dump)
+            pw-dump 2>/dev/null | python3 -c '
+import json, sys
+for o in json.load(sys.stdin):
+    p = (o.get("info") or {}).get("props") or {}
+    pids = {str(p.get("application.process.id")), str(p.get("pipewire.sec.pid"))}
+    if o.get("type") == "PipeWire:Interface:Client" and sys.argv[1] in pids:
+        print(o["id"])' "$1"
+            ;;
+        *) fail "no such way to read the clients: $2" ;;
+    esac
+}
+
+# How the server lists its clients and streams.
+server_tool() { [[ $server_kind == pipewire-alone ]] && echo pw-dump || echo pactl; }
+
 stream_properties() { # pid pactl|pw-dump
     case $2 in
         # pactl writes each sink input as "Sink Input #n", its client as "Client: n", and its
@@ -183,9 +212,7 @@ stream_properties() { # pid pactl|pw-dump
         # its client alone.
         pactl)
             local clients
-            clients=$(LC_ALL=C.UTF-8 pactl list clients 2>/dev/null | awk -v pid="$1" '
-                /^Client #/ { id = substr($2, 2) }
-                /^\t\tapplication.process.id = "/ && $3 == "\"" pid "\"" { print id }' | tr '\n' ' ')
+            clients=$(game_clients "$1" pactl | tr '\n' ' ')
             LC_ALL=C.UTF-8 pactl list sink-inputs 2>/dev/null | awk -v pid="$1" -v clients=" $clients" '
                 /^Sink Input #/ { flush(); n = 0; mine = 0; next }
                 /^\tClient: / && index(clients, " " $2 " ") { mine = 1 }

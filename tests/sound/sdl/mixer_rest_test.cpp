@@ -9,6 +9,7 @@
 #include "support/Fakes.h"
 #include "support/WavFile.h"
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <gmock/gmock.h>
@@ -155,6 +156,38 @@ TEST_F(MixerRestTest, TheOutputOpensForTheFirstCueRestsBetweenCuesAndClosesAfter
     player.close();
 }
 
+// The player's driver here is SDL's disk output, which makes its file as it opens: the
+// cues are decoded without it, and it is there only from the first cue until the output has
+// closed after the last, when SDL's audio goes with it (on a real server, its connection).
+TEST_F(MixerRestTest, NoDriverOfTheOutputsIsLoadedBeforeTheFirstCueNorAfterTheOutputCloses)
+{
+    const fs::path recording = folder / "output.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
+    struct Restore {
+        ~Restore() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+    } restore;
+    write(sound::Cue::Gate, 100ms);
+    sound::SdlCuePlayer player({folder.string(), reported.report(), mainThread.hook()});
+    player.prepare();
+    player.finishClosing();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "an audio driver is loaded once the cues are decoded";
+    EXPECT_FALSE(fs::exists(recording)) << "the cues were decoded through the output's driver";
+
+    player.play(sound::Cue::Gate);
+    EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "disk");
+    EXPECT_TRUE(fs::exists(recording));
+    EXPECT_TRUE(Mix_Playing(sound::mixerChannel(sound::Cue::Gate))) << "the cue decoded before plays";
+
+    player.expectNoMore();
+    // The cue ends; the output closes on its thread, which then has the driver quit on the
+    // main thread.
+    for (int calls = 0; calls < 10 && SDL_WasInit(SDL_INIT_AUDIO) != 0; ++calls)
+        mainThread.runWhenThere();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the driver stayed loaded after the output closed";
+    player.close();
+}
+
 TEST_F(MixerRestTest, NoMoreToComeWhileACueSoundsClosesTheOutputWhenItEnds)
 {
     write(sound::Cue::Gate, 300ms);
@@ -274,8 +307,8 @@ TEST_F(MixerRestTest, ClosingARestingOutputReturns)
     mixer.rest();
     ASSERT_TRUE(mixer.resting());
     mixer.close();
-    EXPECT_FALSE(mixer.isOpen());
     EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
+    EXPECT_FALSE(mixer.open()) << "a mixer closed for good opens no output again";
 }
 
 // What runs with the output held can end in the output closing: the last cue halted while
