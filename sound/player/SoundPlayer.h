@@ -43,8 +43,7 @@ struct PlayerSetup {
 // closes once the last cue has ended after expectNoMore().
 class SoundPlayer : public CuePlayer {
 public:
-    // Decodes every cue's file, so that a cue starts at once; the output opens for this and
-    // closes again.
+    // Decodes every cue's file, so that a cue starts at once, without opening the output.
     virtual void prepare() = 0;
     // A cue may start any moment now (a button that starts one is going down): the output
     // opens, and closes again unless a cue starts before the next expectNoMore().

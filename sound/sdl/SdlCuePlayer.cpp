@@ -40,7 +40,8 @@ void fadeDone(int, void* data)
 } // namespace
 
 SdlCuePlayer::SdlCuePlayer(const PlayerSetup& setup)
-    : m_mixer(setup.report, setup.toMainThread, {setup.streamName})
+    : m_output(setup.report, setup.toMainThread, {setup.streamName})
+    , m_sounds(m_output, setup.report)
     , m_programFolder(setup.programFolder)
 {
 }
@@ -50,23 +51,23 @@ void SdlCuePlayer::prepare()
     for (Cue cue : kAllCues)
         open(cue);
     // Nothing sounds before the first play.
-    m_mixer.rest();
+    m_output.rest();
 }
 
 void SdlCuePlayer::standBy()
 {
-    m_mixer.standBy();
+    m_output.standBy();
 }
 
 void SdlCuePlayer::expectNoMore()
 {
-    m_mixer.expectMore(false);
-    m_mixer.rest();
+    m_output.expectMore(false);
+    m_output.rest();
 }
 
 const LoadedSound* SdlCuePlayer::open(Cue cue)
 {
-    return m_mixer.load(setup(cue).device, cueFile(m_programFolder, cue));
+    return m_sounds.load(setup(cue).device, cueFile(m_programFolder, cue));
 }
 
 void SdlCuePlayer::play(Cue cue)
@@ -76,28 +77,28 @@ void SdlCuePlayer::play(Cue cue)
     if (!sound)
         return;
     if (setup(cue).device == Device::Midi)
-        m_mixer.playMusic(*sound, setup(cue).volume);
+        m_output.playMusic(sound->music.get(), setup(cue).volume);
     else
-        m_mixer.playChunk(mixerChannel(cue), *sound, setup(cue).volume);
-    m_mixer.expectMore(true);
-    m_mixer.wake();
+        m_output.playChunk(mixerChannel(cue), sound->chunk.get(), setup(cue).volume);
+    m_output.expectMore(true);
+    m_output.wake();
 }
 
 void SdlCuePlayer::stop(Cue cue)
 {
-    // With the output closed nothing sounds; once the mixer has closed for good, what a play
+    // With the output closed nothing sounds; once the output has closed for good, what a play
     // opened is gone with it, and a handler that runs on as the program ends may still stop
     // cues.
     if (setup(cue).device == Device::Midi)
-        m_mixer.forgetMusic();
+        m_output.forgetMusic();
     else
-        m_mixer.forget(mixerChannel(cue));
-    if (!m_opened[static_cast<std::size_t>(cue)] || !m_mixer.outputOpen())
+        m_output.forget(mixerChannel(cue));
+    if (!m_opened[static_cast<std::size_t>(cue)] || !m_output.outputOpen())
         return;
     if (setup(cue).device == Device::Midi) {
         // The fanfare is never stopped during a race; a stop of the music stream fades in
         // SDL_mixer's steps, which is within a buffer or two.
-        m_mixer.mix([] { Mix_FadeOutMusic(static_cast<int>(kStopFadeSeconds * 1000)); });
+        m_output.mix([] { Mix_FadeOutMusic(static_cast<int>(kStopFadeSeconds * 1000)); });
         return;
     }
     const int channel = mixerChannel(cue);
@@ -105,7 +106,7 @@ void SdlCuePlayer::stop(Cue cue)
     // The cue may end by itself on the audio thread at any moment; an effect registered on
     // a channel that has just fallen idle would stay there, to silence the cue's next play
     // and to outlive this player. So the audio thread waits while the fade is set up.
-    m_mixer.withOutputHeld([&] {
+    m_output.withOutputHeld([&] {
         // A second stop of a fading cue (a dead heat stops the cues once per winner) lets the
         // first fade run on.
         if (!Mix_Playing(channel) || fade.active)
@@ -119,7 +120,7 @@ void SdlCuePlayer::stop(Cue cue)
         if (format != AUDIO_S16SYS || !Mix_RegisterEffect(channel, fadeOut, fadeDone, &fade)) {
             fade.active = false;
             Mix_HaltChannel(channel);
-            m_mixer.rest();
+            m_output.rest();
             return;
         }
         // Once the channel halts, the mixer hears of it and lets the output rest if nothing
@@ -130,8 +131,9 @@ void SdlCuePlayer::stop(Cue cue)
 
 void SdlCuePlayer::close()
 {
-    m_mixer.close();
+    m_output.close();
     m_opened = {};
+    m_sounds.clear();
 }
 
 } // namespace sound

@@ -6,7 +6,8 @@
 // which is at once to the ear and ends it without a click.
 
 #include "sound/player/SoundPlayer.h"
-#include "sound/sdl/Mixer.h"
+#include "sound/sdl/AudioOutput.h"
+#include "sound/sdl/SoundCache.h"
 
 #include <array>
 #include <atomic>
@@ -26,7 +27,7 @@ public:
     void close() override;
     // Waits until an output that is closing has closed, for code that looks at SDL_mixer's
     // state itself.
-    void finishClosing() { m_mixer.finishClosing(); }
+    void finishClosing() { m_output.finishClosing(); }
 
     // How far a stopping WAV cue has faded; written by stop() and read by the mixer's
     // audio thread in the effect that does the fading.
@@ -40,7 +41,8 @@ public:
 private:
     const LoadedSound* open(Cue cue);
 
-    Mixer m_mixer;
+    AudioOutput m_output;
+    SoundCache m_sounds;
     std::string m_programFolder;
     // What the cue's last play opened; nullptr before that, or when its file cannot be played.
     std::array<const LoadedSound*, kAllCues.size()> m_opened{};

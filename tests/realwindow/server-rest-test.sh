@@ -78,8 +78,9 @@ touch "$work/sink-watch.stop"
 wait "$watcher"
 running=$(grep -c ' running$' "$work/sink-watch") || true
 looks=$(grep -c ' suspended$' "$work/sink-watch") || true
-((looks > 20)) || fail "the sink was seen suspended only $looks times after the launch: $(sort -k2 "$work/sink-watch" | uniq -c -f1 | tr '\n' ' ')"
-((running == 0)) || fail "after the launch the sink ran in $running looks, from $(grep -m1 ' running$' "$work/sink-watch")"
+states=$(awk '{ n[$2 == "" ? "unknown" : $2]++ } END { for (s in n) printf " %s %d", s, n[s] }' "$work/sink-watch")
+((running == 0)) || fail "after the launch the sink ran: looks at it:$states"
+((looks > 20)) || fail "the sink was not seen often enough after the launch: looks at it:$states"
 echo "ok: the sink never ran after the launch ($looks looks, all suspended)"
 expect_resting "before Start"
 

@@ -4,8 +4,9 @@
 // ended with nothing more to come. Its mixing is watched through a post-mix hook, which runs
 // once for every buffer the audio thread mixes; whether it is open, through SDL_mixer.
 
-#include "sound/sdl/Mixer.h"
+#include "sound/sdl/AudioOutput.h"
 #include "sound/sdl/SdlCuePlayer.h"
+#include "sound/sdl/SoundCache.h"
 #include "support/Fakes.h"
 #include "support/WavFile.h"
 
@@ -242,26 +243,28 @@ TEST_F(MixerRestTest, OpeningWhileTheOutputIsStillClosingOpensItAnew)
 
 TEST_F(MixerRestTest, WhileMoreCanComeTheOutputRestsWhenACueEndsByItself)
 {
-    sound::Mixer mixer(reported.report(), mainThread.hook());
-    ASSERT_TRUE(mixer.open());
-    mixer.expectMore(true);
-    mixer.rest();
+    sound::AudioOutput output(reported.report(), mainThread.hook());
+    sound::SoundCache sounds(output, reported.report());
+    ASSERT_TRUE(output.open());
+    output.expectMore(true);
+    output.rest();
     Mix_SetPostMix(&countBuffer, nullptr);
-    EXPECT_TRUE(mixer.resting());
+    EXPECT_TRUE(output.resting());
     EXPECT_FALSE(mixing());
 
     write(sound::Cue::Gate, 100ms);
-    const sound::LoadedSound* gate = mixer.load(sound::Device::Wave, sound::cueFile(folder.string(), sound::Cue::Gate));
+    const sound::LoadedSound* gate
+        = sounds.load(sound::Device::Wave, sound::cueFile(folder.string(), sound::Cue::Gate));
     ASSERT_TRUE(gate);
     Mix_PlayChannel(sound::mixerChannel(sound::Cue::Gate), gate->chunk.get(), 0);
-    mixer.wake();
-    EXPECT_FALSE(mixer.resting());
+    output.wake();
+    EXPECT_FALSE(output.resting());
     EXPECT_TRUE(mixing());
 
     EXPECT_GE(mainThread.runWhenThere(), 1);
-    EXPECT_TRUE(mixer.resting());
+    EXPECT_TRUE(output.resting());
     EXPECT_FALSE(mixing());
-    mixer.close();
+    output.close();
 }
 
 TEST_F(MixerRestTest, WhileAnotherCueSoundsTheEndOfOneLeavesTheOutputRunning)
@@ -301,14 +304,15 @@ TEST_F(MixerRestTest, StoppingTheLastCueLetsTheOutputRestAndTheNextCueStartsItAg
 // The audio thread waits on the lock the main thread holds; closing must not wait for it.
 TEST_F(MixerRestTest, ClosingARestingOutputReturns)
 {
-    sound::Mixer mixer(reported.report(), mainThread.hook());
-    ASSERT_TRUE(mixer.open());
-    mixer.expectMore(true);
-    mixer.rest();
-    ASSERT_TRUE(mixer.resting());
-    mixer.close();
+    sound::AudioOutput output(reported.report(), mainThread.hook());
+    sound::SoundCache sounds(output, reported.report());
+    ASSERT_TRUE(output.open());
+    output.expectMore(true);
+    output.rest();
+    ASSERT_TRUE(output.resting());
+    output.close();
     EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
-    EXPECT_FALSE(mixer.open()) << "a mixer closed for good opens no output again";
+    EXPECT_FALSE(output.open()) << "a mixer closed for good opens no output again";
 }
 
 // What runs with the output held can end in the output closing: the last cue halted while
@@ -321,29 +325,30 @@ TEST_F(MixerRestTest, AnOutputClosedWhileHeldClosesOnceReleasedAndOpensAgain)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto closeWhileHeld = [this](bool resting) {
         ::alarm(8);
-        sound::Mixer mixer(reported.report(), mainThread.hook());
-        if (!mixer.open())
+        sound::AudioOutput output(reported.report(), mainThread.hook());
+        sound::SoundCache sounds(output, reported.report());
+        if (!output.open())
             std::_Exit(2);
         if (resting) {
-            mixer.expectMore(true);
-            mixer.rest();
+            output.expectMore(true);
+            output.rest();
         }
-        mixer.withOutputHeld([&] {
-            mixer.expectMore(false);
-            mixer.rest();
+        output.withOutputHeld([&] {
+            output.expectMore(false);
+            output.rest();
         });
-        if (mixer.outputOpen())
+        if (output.outputOpen())
             std::_Exit(3);
-        mixer.finishClosing();
+        output.finishClosing();
         if (Mix_QuerySpec(nullptr, nullptr, nullptr) != 0)
             std::_Exit(4);
         // Opened again, it mixes.
-        if (!mixer.open())
+        if (!output.open())
             std::_Exit(5);
         Mix_SetPostMix(&countBuffer, nullptr);
         if (!mixing())
             std::_Exit(6);
-        mixer.close();
+        output.close();
         std::_Exit(0);
     };
     EXPECT_EXIT(closeWhileHeld(false), ::testing::ExitedWithCode(0), "") << "running";

@@ -2,8 +2,9 @@
 // reported once and leave the game running; cues sound side by side; stopping what never
 // played does nothing; with no driver that can open, each is tried and named once.
 
-#include "sound/sdl/Mixer.h"
+#include "sound/sdl/AudioOutput.h"
 #include "sound/sdl/SdlCuePlayer.h"
+#include "sound/sdl/SoundCache.h"
 #include "support/Fakes.h"
 #include "support/NoAudioDriver.h"
 #include "support/WavFile.h"
@@ -243,14 +244,15 @@ TEST_F(MixerTest, AWaveWhoseHeaderPromisesGigabytesPlaysWhatThereIs)
         Uint32 mixedBytes;
     } files[] = {{sound::Cue::Gate, asFound, 46612}, {sound::Cue::Hoofbeats, mono, 93224}};
 
-    sound::Mixer mixer(reported.report());
-    ASSERT_TRUE(mixer.open());
+    sound::AudioOutput output(reported.report());
+    sound::SoundCache sounds(output, reported.report());
+    ASSERT_TRUE(output.open());
     std::vector<std::string> expected;
     for (const auto& file : files) {
         writeBytes(fileOf(file.cue), file.bytes);
         const sound::LoadedSound* sound = nullptr;
         withAddressSpaceHeadroom(std::uint64_t{1} << 30,
-                                 [&] { sound = mixer.load(sound::Device::Wave, fileOf(file.cue).string()); });
+                                 [&] { sound = sounds.load(sound::Device::Wave, fileOf(file.cue).string()); });
         ASSERT_TRUE(sound && sound->chunk) << sound::setup(file.cue).name;
         EXPECT_EQ(sound->chunk->alen, file.mixedBytes) << sound::setup(file.cue).name;
         expected.push_back(fileOf(file.cue).string()
@@ -263,8 +265,9 @@ TEST_F(MixerTest, AWholeMidiFilePassesTheChecks)
 {
     writeBytes(fileOf(sound::Cue::Fanfare), twoTrackMidi());
     fs::copy_file(sound::soundFontFile(HORSERACE_RUNTIME_DIR), sound::soundFontFile(folder.string()));
-    sound::Mixer mixer(reported.report());
-    EXPECT_TRUE(mixer.load(sound::Device::Midi, fileOf(sound::Cue::Fanfare).string()));
+    sound::AudioOutput output(reported.report());
+    sound::SoundCache sounds(output, reported.report());
+    EXPECT_TRUE(sounds.load(sound::Device::Midi, fileOf(sound::Cue::Fanfare).string()));
     EXPECT_TRUE(reported.lines.empty());
 }
 
@@ -319,8 +322,9 @@ TEST_P(WaveFormatTest, AWaveInTheOutputsOwnFormatPlaysFromTheFileItself)
     const auto present = static_cast<std::uint32_t>(samples.size());
     writeBytes(fileOf(sound::Cue::Gate),
                testing_support::pcmWav(GetParam().channels, GetParam().cut ? 2 * present : present, samples));
-    sound::Mixer mixer(reported.report());
-    const sound::LoadedSound* loaded = mixer.load(sound::Device::Wave, fileOf(sound::Cue::Gate).string());
+    sound::AudioOutput output(reported.report());
+    sound::SoundCache sounds(output, reported.report());
+    const sound::LoadedSound* loaded = sounds.load(sound::Device::Wave, fileOf(sound::Cue::Gate).string());
     ASSERT_TRUE(loaded && loaded->chunk);
     EXPECT_EQ(loaded->mapping != nullptr, GetParam().fromTheFile);
     EXPECT_EQ(loaded->chunk->allocated == 0, GetParam().fromTheFile);

@@ -1,38 +1,26 @@
-#include "sound/sdl/Mixer.h"
+#include "sound/sdl/AudioOutput.h"
 
 #include "sound/player/StreamEnvironment.h"
-#include "sound/sdl/FileChecks.h"
+#include "sound/sdl/OutputFormat.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <alsa/asoundlib.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <climits>
-#include <cstdlib>
-#include <optional>
+#include <string_view>
 
 namespace sound {
 
 namespace {
 
-constexpr int kSampleRate = 44100;
-// The output's 16-bit stereo frame, which every loaded wave is in.
-constexpr std::size_t kFrameBytes = 4;
-constexpr int kChunkFrames = 1024;
 // SDL numbers open audio devices from 1 and opens at most this many.
 constexpr SDL_AudioDeviceID kMaxDevices = 16;
 
-// The mixer whose output is open, for SDL_mixer's callbacks, which take no user data; they
+// The output whose output is open, for SDL_mixer's callbacks, which take no user data; they
 // run on the audio thread, and on the main thread as a sound is halted.
-std::atomic<Mixer*> g_open = nullptr;
+std::atomic<AudioOutput*> g_open = nullptr;
 
 // SDL_mixer keeps the id of the device it opens to itself; it is the one this process is
 // playing on.
@@ -89,116 +77,25 @@ constexpr auto kRetryEvery = std::chrono::milliseconds(100);
 // as lost: its first buffer after a wake can take a few buffers' time to be asked for.
 constexpr int kStalledLooks = 4;
 
-// FluidSynth loads a soundfont in OpenMP threads, one per core, whose waiting spins every
-// core at full speed for as long as the load takes; one thread loads this soundfont as
-// fast at a third of the CPU time. The OpenMP runtime is already in the process (Qt's hash
-// library brings it), so its environment setting would come too late: ask it directly.
-void limitOpenMp()
-{
-    using SetNumThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetNumThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
-        set(1);
-}
-
-struct SoundData {
-    std::size_t offset;
-    std::size_t length;
-};
-
-// Where the samples of a PCM WAV file lie, if the output can mix them as they are: 16-bit,
-// with the output's rate and channels; a truncated file has what is there.
-std::optional<SoundData> mixableAsIs(std::string_view b)
-{
-    int frequency = 0;
-    Uint16 format = 0;
-    int channels = 0;
-    if (!Mix_QuerySpec(&frequency, &format, &channels) || format != AUDIO_S16LSB)
-        return std::nullopt;
-    const auto layout = readWavLayout(b);
-    if (!layout || layout->formatDamaged || !layout->format || !layout->sound)
-        return std::nullopt;
-    const WavFormat& f = *layout->format;
-    if (f.encoding != 1 || f.channels != static_cast<std::uint32_t>(channels)
-        || f.rate != static_cast<std::uint32_t>(frequency) || f.bits != 16)
-        return std::nullopt;
-    const std::size_t frame = 2 * static_cast<std::size_t>(channels);
-    auto present = static_cast<std::size_t>(layout->sound->playable());
-    present -= present % frame;
-    return SoundData{static_cast<std::size_t>(layout->sound->offset), present};
-}
-
-// The file mapped and its samples made a chunk that plays from the mapping, if the output
-// can mix them as they are; otherwise nothing, and the sound is left as it was. The mapping
-// is private and writable so that nothing the mixer might do reaches the file.
-void playFromMapping(const std::string& path, LoadedSound& sound)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    using FileStatus = struct stat;
-    FileStatus status{};
-    void* mapping = MAP_FAILED;
-    if (::fstat(fd, &status) == 0 && status.st_size > 0)
-        mapping = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapping == MAP_FAILED)
-        return;
-    const auto size = static_cast<std::size_t>(status.st_size);
-    std::unique_ptr<void, Unmap> mapped(mapping, Unmap{size});
-    const auto data = mixableAsIs({static_cast<const char*>(mapping), size});
-    if (!data || data->length == 0 || data->length > UINT32_MAX)
-        return;
-    ChunkPtr chunk(Mix_QuickLoad_RAW(static_cast<Uint8*>(mapping) + data->offset, static_cast<Uint32>(data->length)));
-    if (!chunk)
-        return;
-    // The mapping is freed after the chunk that plays from it.
-    sound.mapping = std::move(mapped);
-    sound.chunk = std::move(chunk);
-}
-
-// The WAV file from memory, its data chunk's length set to the sound there is: SDL would
-// allocate the whole length promised, gigabytes where a damaged header says so.
-ChunkPtr loadTruncatedWav(const std::string& path, const WavTruncation& truncation)
-{
-    FileBytes file = readWholeFile(path, static_cast<std::uint64_t>(INT_MAX));
-    if (file.problem) {
-        Mix_SetError("%s", file.problem->c_str());
-        return nullptr;
-    }
-    std::string& bytes = file.bytes;
-    if (bytes.size() < truncation.lengthAt + 4) {
-        Mix_SetError("changed while it was read");
-        return nullptr;
-    }
-    for (std::size_t i = 0; i < 4; ++i)
-        bytes[truncation.lengthAt + i] = static_cast<char>(truncation.present >> (8 * i));
-    return ChunkPtr(Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
-}
-
 } // namespace
 
-void Unmap::operator()(void* mapping) const
-{
-    ::munmap(mapping, size);
-}
-
-Mixer::Mixer(Report report, ToMainThread toMainThread, Names names)
+AudioOutput::AudioOutput(Report report, ToMainThread toMainThread, Names names)
     : m_report(std::move(report))
     , m_toMainThread(std::move(toMainThread))
     , m_names(std::move(names))
 {
 }
 
-Mixer::~Mixer()
+AudioOutput::~AudioOutput()
 {
     close();
 }
 
-// What the sound server's mixer shows. SDL 2.26 gives PulseAudio the application and
+// What the sound server's output shows. SDL 2.26 gives PulseAudio the application and
 // stream names of its hints, and PipeWire those and the role; SDL 3 (under sdl2-compat) takes
 // the application's name from the general SDL_HINT_APP_NAME alone. The program has put the
 // rest into the environment (see setStreamEnvironment).
-void Mixer::nameStreams() const
+void AudioOutput::nameStreams() const
 {
     if (m_names.stream.empty())
         return;
@@ -208,14 +105,14 @@ void Mixer::nameStreams() const
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kPipeWireRole);
 }
 
-bool Mixer::openMixer()
+bool AudioOutput::openMixer()
 {
     // Always the one format the sounds are decoded in: SDL converts for a device that wants
     // another.
-    return Mix_OpenAudioDevice(kSampleRate, AUDIO_S16SYS, 2, kChunkFrames, nullptr, 0) == 0;
+    return Mix_OpenAudioDevice(kSampleRate, kSampleFormat, kChannels, kChunkFrames, nullptr, 0) == 0;
 }
 
-bool Mixer::openOutput()
+bool AudioOutput::openOutput()
 {
     if (!openMixer())
         return false;
@@ -237,10 +134,10 @@ bool Mixer::openOutput()
     if ((watchStall || watchEvents) && m_toMainThread) {
         m_watch.emplace([this, watchStall, watchEvents, last = std::uint64_t{0}, looks = 0]() mutable {
             if (watchEvents) {
-                m_toMainThread([self = std::weak_ptr<Mixer*>(m_self)] {
-                    const auto mixer = self.lock();
-                    if (mixer && (*mixer)->m_outputOpen && playbackRemoved((*mixer)->m_device))
-                        (*mixer)->tellLost();
+                m_toMainThread([self = std::weak_ptr<AudioOutput*>(m_self)] {
+                    const auto output = self.lock();
+                    if (output && (*output)->m_outputOpen && playbackRemoved((*output)->m_device))
+                        (*output)->tellLost();
                 });
             }
             if (!watchStall)
@@ -260,7 +157,7 @@ bool Mixer::openOutput()
     return true;
 }
 
-bool Mixer::chooseOutput()
+bool AudioOutput::chooseOutput()
 {
     std::string tried;
     // One driver, or SDL's choice for nullptr (the one SDL_AUDIODRIVER names, if any); what
@@ -296,26 +193,22 @@ bool Mixer::chooseOutput()
     return false;
 }
 
-bool Mixer::open()
+bool AudioOutput::open()
 {
     return mix([this] { return openOnce(); });
 }
 
-void Mixer::setUp()
+void AudioOutput::setUp()
 {
     if (m_setUp)
         return;
     m_setUp = true;
-    limitOpenMp();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     snd_lib_error_set_handler(&quietAlsa);
     nameStreams();
-    m_decoders.emplace(MIX_INIT_MID);
-    if (!(m_decoders->initialised & MIX_INIT_MID))
-        m_midiProblem = std::string("cannot be played: SDL_mixer has no MIDI synthesiser (") + Mix_GetError() + ")";
 }
 
-bool Mixer::openOnce()
+bool AudioOutput::openOnce()
 {
     // Inside withOutputHeld, an output that closed there is still SDL_mixer's until released.
     if (m_closeWaits || m_finished)
@@ -343,9 +236,16 @@ bool Mixer::openOnce()
     return true;
 }
 
-bool Mixer::openDecoding()
+bool AudioOutput::readyToDecode()
 {
-    if (m_finished || m_closeWaits)
+    return mix([this] { return openDecoding(); });
+}
+
+bool AudioOutput::openDecoding()
+{
+    // A lost output is tried again on its own clock, which a decoding output would be in the
+    // way of.
+    if (m_finished || m_closeWaits || m_lost)
         return false;
     if (m_outputOpen || m_decoding)
         return true;
@@ -362,7 +262,7 @@ bool Mixer::openDecoding()
     return true;
 }
 
-void Mixer::closeDecoding()
+void AudioOutput::closeDecoding()
 {
     if (!m_decoding)
         return;
@@ -373,41 +273,41 @@ void Mixer::closeDecoding()
 // SDL_mixer calls this on its audio thread when a sound ends by itself or fades out, and
 // on the main thread when one is halted; the output can rest once the main thread finds
 // nothing else sounding.
-void Mixer::soundEnded()
+void AudioOutput::soundEnded()
 {
-    Mixer* const mixer = g_open;
-    if (!mixer || !mixer->m_toMainThread)
+    AudioOutput* const output = g_open;
+    if (!output || !output->m_toMainThread)
         return;
-    mixer->m_toMainThread([self = std::weak_ptr<Mixer*>(mixer->m_self)] {
-        if (const auto mixer = self.lock())
-            (*mixer)->rest();
+    output->m_toMainThread([self = std::weak_ptr<AudioOutput*>(output->m_self)] {
+        if (const auto output = self.lock())
+            (*output)->rest();
     });
 }
 
 // The mixer's last step on every buffer it outputs, on the audio thread. SDL goes on calling
 // it at the output's pace when the device has died (its sound server gone): SDL 2 then
 // reports the device stopped, and the main thread is told once.
-void Mixer::postMix(void* data, Uint8* stream, int length)
+void AudioOutput::postMix(void* data, Uint8* stream, int length)
 {
-    auto* const mixer = static_cast<Mixer*>(data);
+    auto* const output = static_cast<AudioOutput*>(data);
     auto* samples = reinterpret_cast<std::int16_t*>(stream);
-    mixer->m_limiter->process({samples, length / sizeof(std::int16_t)}, 2);
-    ++mixer->m_buffersMixed;
-    if (mixer->m_device != 0 && SDL_GetAudioDeviceStatus(mixer->m_device) == SDL_AUDIO_STOPPED)
-        mixer->tellLost();
+    output->m_limiter->process({samples, length / sizeof(std::int16_t)}, 2);
+    ++output->m_buffersMixed;
+    if (output->m_device != 0 && SDL_GetAudioDeviceStatus(output->m_device) == SDL_AUDIO_STOPPED)
+        output->tellLost();
 }
 
-void Mixer::tellLost()
+void AudioOutput::tellLost()
 {
     if (!m_toMainThread || m_lossTold.exchange(true))
         return;
-    m_toMainThread([self = std::weak_ptr<Mixer*>(m_self)] {
-        if (const auto mixer = self.lock())
-            (*mixer)->outputLost();
+    m_toMainThread([self = std::weak_ptr<AudioOutput*>(m_self)] {
+        if (const auto output = self.lock())
+            (*output)->outputLost();
     });
 }
 
-Mixer::Ticker::Ticker(std::function<void()> tick)
+AudioOutput::Ticker::Ticker(std::function<void()> tick)
     : m_thread([this, tick = std::move(tick)] {
         std::unique_lock lock(m_mutex);
         while (!m_wake.wait_for(lock, kRetryEvery, [this] { return m_stop; }))
@@ -416,7 +316,7 @@ Mixer::Ticker::Ticker(std::function<void()> tick)
 {
 }
 
-Mixer::Ticker::~Ticker()
+AudioOutput::Ticker::~Ticker()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -426,7 +326,7 @@ Mixer::Ticker::~Ticker()
     m_thread.join();
 }
 
-void Mixer::outputLost()
+void AudioOutput::outputLost()
 {
     if (!m_outputOpen || m_lost || m_holds > 0)
         return;
@@ -438,15 +338,15 @@ void Mixer::outputLost()
     });
     closeOutput();
     m_lost = true;
-    m_ticker.emplace([self = std::weak_ptr<Mixer*>(m_self), toMainThread = m_toMainThread] {
+    m_ticker.emplace([self = std::weak_ptr<AudioOutput*>(m_self), toMainThread = m_toMainThread] {
         toMainThread([self] {
-            if (const auto mixer = self.lock())
-                (*mixer)->retryLost();
+            if (const auto output = self.lock())
+                (*output)->retryLost();
         });
     });
 }
 
-void Mixer::retryLost()
+void AudioOutput::retryLost()
 {
     if (!m_lost)
         return;
@@ -472,13 +372,13 @@ void Mixer::retryLost()
     });
 }
 
-void Mixer::endLoss()
+void AudioOutput::endLoss()
 {
     m_ticker.reset();
     m_lost = false;
 }
 
-void Mixer::takeUp()
+void AudioOutput::takeUp()
 {
     const auto now = Clock::now();
     for (const auto& [channel, playing] : m_playing) {
@@ -503,41 +403,41 @@ void Mixer::takeUp()
     rest();
 }
 
-void Mixer::playChunk(int channel, const LoadedSound& sound, int volume)
+void AudioOutput::playChunk(int channel, Mix_Chunk* chunk, int volume)
 {
-    m_playing[channel] = {sound.chunk.get(), nullptr, volume, Clock::now()};
+    m_playing[channel] = {chunk, nullptr, volume, Clock::now()};
     if (m_lost || !open())
         return;
     mix([&] {
         Mix_Volume(channel, volume);
-        Mix_PlayChannel(channel, sound.chunk.get(), 0);
+        Mix_PlayChannel(channel, chunk, 0);
         // A rest taken up before is no longer on the channel.
         m_takenUp.erase(channel);
     });
 }
 
-void Mixer::playMusic(const LoadedSound& sound, int volume)
+void AudioOutput::playMusic(Mix_Music* music, int volume)
 {
-    m_music = Playing{nullptr, sound.music.get(), volume, Clock::now()};
+    m_music = Playing{nullptr, music, volume, Clock::now()};
     if (m_lost || !open())
         return;
     mix([&] {
         Mix_VolumeMusic(volume);
-        Mix_PlayMusic(sound.music.get(), 0);
+        Mix_PlayMusic(music, 0);
     });
 }
 
-void Mixer::forget(int channel)
+void AudioOutput::forget(int channel)
 {
     m_playing.erase(channel);
 }
 
-void Mixer::forgetMusic()
+void AudioOutput::forgetMusic()
 {
     m_music.reset();
 }
 
-void Mixer::withOutputHeld(const std::function<void()>& what)
+void AudioOutput::withOutputHeld(const std::function<void()>& what)
 {
     mix([&] { holdWhile(what); });
     if (m_holds > 0)
@@ -552,7 +452,7 @@ void Mixer::withOutputHeld(const std::function<void()>& what)
     }
 }
 
-void Mixer::holdWhile(const std::function<void()>& what)
+void AudioOutput::holdWhile(const std::function<void()>& what)
 {
     // The device's lock is SDL's recursive one: SDL_mixer's own calls take it again. `what`
     // may close the output, which forgets the device: the one locked is kept here.
@@ -564,7 +464,7 @@ void Mixer::holdWhile(const std::function<void()>& what)
     SDL_UnlockAudioDevice(device);
 }
 
-void Mixer::wake()
+void AudioOutput::wake()
 {
     if (!m_resting)
         return;
@@ -575,12 +475,12 @@ void Mixer::wake()
     m_resting = false;
 }
 
-void Mixer::expectMore(bool more)
+void AudioOutput::expectMore(bool more)
 {
     m_expectingMore = more;
 }
 
-void Mixer::rest()
+void AudioOutput::rest()
 {
     closeDecoding();
     if (!m_outputOpen || mix([] { return Mix_Playing(-1) > 0 || Mix_PlayingMusic(); }))
@@ -592,13 +492,13 @@ void Mixer::rest()
     hold();
 }
 
-void Mixer::standBy()
+void AudioOutput::standBy()
 {
     if (open() && mix([] { return Mix_Playing(-1) == 0 && !Mix_PlayingMusic(); }))
         hold();
 }
 
-void Mixer::hold()
+void AudioOutput::hold()
 {
     if (m_resting || m_device == 0)
         return;
@@ -615,13 +515,13 @@ void Mixer::hold()
 }
 
 // The sounds stay decoded; SDL's audio driver goes once the output has closed.
-void Mixer::closeOutput()
+void AudioOutput::closeOutput()
 {
     if (m_outputOpen)
         mix([this] { stopOutput(); });
 }
 
-void Mixer::stopOutput()
+void AudioOutput::stopOutput()
 {
     m_watch.reset();
     Mix_ChannelFinished(nullptr);
@@ -644,7 +544,7 @@ void Mixer::stopOutput()
         startClosing();
 }
 
-void Mixer::startClosing()
+void AudioOutput::startClosing()
 {
     // SDL's close waits while its audio thread lets two buffers drain: some 50 ms on most
     // drivers, and on PulseAudio with a quiet sink up to two seconds, while its thread waits
@@ -655,20 +555,21 @@ void Mixer::startClosing()
     // SDL's silent driver, which decoded the sounds, holds nothing: it goes with the next
     // opening.
     ToMainThread toMainThread = m_decoding ? ToMainThread{} : m_toMainThread;
-    m_closing = std::thread([self = std::weak_ptr<Mixer*>(m_self), toMainThread = std::move(toMainThread), closing] {
-        Mix_CloseAudio();
-        if (toMainThread) {
-            toMainThread([self, closing] {
-                // A close that has been waited for already, and perhaps followed by an
-                // opening, is not this one.
-                if (const auto mixer = self.lock(); mixer && (*mixer)->m_closings == closing)
-                    (*mixer)->finishClosing();
-            });
-        }
-    });
+    m_closing
+        = std::thread([self = std::weak_ptr<AudioOutput*>(m_self), toMainThread = std::move(toMainThread), closing] {
+              Mix_CloseAudio();
+              if (toMainThread) {
+                  toMainThread([self, closing] {
+                      // A close that has been waited for already, and perhaps followed by an
+                      // opening, is not this one.
+                      if (const auto output = self.lock(); output && (*output)->m_closings == closing)
+                          (*output)->finishClosing();
+                  });
+              }
+          });
 }
 
-void Mixer::finishClosing()
+void AudioOutput::finishClosing()
 {
     if (!m_closing.joinable())
         return;
@@ -676,68 +577,7 @@ void Mixer::finishClosing()
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-const LoadedSound* Mixer::load(Device device, const std::string& path)
-{
-    // A lost output is tried again on its own clock; what was loaded stays playable.
-    if (const auto tried = loaded(path))
-        return *tried;
-    if (m_lost || !mix([this] { return openDecoding(); }))
-        return nullptr;
-    return mix([&] { return loadOnce(device, path); });
-}
-
-std::optional<const LoadedSound*> Mixer::loaded(const std::string& path) const
-{
-    const auto found = m_sounds.find(path);
-    if (found == m_sounds.end())
-        return std::nullopt;
-    return found->second.chunk || found->second.music ? &found->second : nullptr;
-}
-
-const LoadedSound* Mixer::loadOnce(Device device, const std::string& path)
-{
-    if (const auto tried = loaded(path))
-        return *tried;
-
-    LoadedSound& sound = m_sounds[path];
-    std::optional<std::string> problem = fileProblem(path);
-    if (!problem)
-        problem = device == Device::Midi ? midiProblem(path) : wavProblem(path, kSampleRate);
-    if (!problem && device == Device::Midi && m_midiProblem)
-        problem = m_midiProblem;
-    if (!problem && device == Device::Midi) {
-        // The synthesiser has no instruments but the soundfont's, and every MIDI load reads
-        // it afresh.
-        const std::string font = soundFontBeside(path);
-        if (const auto fontProblem = fileProblem(font)) {
-            report(font, *fontProblem + "; the music stays silent");
-            return nullptr;
-        }
-        Mix_SetSoundFonts(font.c_str());
-    }
-    const std::optional<WavTruncation> truncation
-        = !problem && device == Device::Wave ? wavTruncation(path) : std::nullopt;
-    if (!problem) {
-        if (device == Device::Midi) {
-            sound.music.reset(Mix_LoadMUS(path.c_str()));
-        } else {
-            playFromMapping(path, sound);
-            if (!sound.chunk)
-                sound.chunk = truncation ? loadTruncatedWav(path, *truncation) : ChunkPtr(Mix_LoadWAV(path.c_str()));
-        }
-        if (!sound.music && !sound.chunk)
-            problem = Mix_GetError();
-    }
-    if (problem) {
-        report(path, *problem);
-        return nullptr;
-    }
-    if (truncation)
-        report(path, truncation->words());
-    return &sound;
-}
-
-void Mixer::close()
+void AudioOutput::close()
 {
     finishClosing();
     endLoss();
@@ -746,15 +586,12 @@ void Mixer::close()
     m_finished = true;
     closeDecoding();
     closeOutput();
-    // Quitting SDL_mixer closes the output, which must wait until it is released.
+    // SDL's close waits for the audio thread, which waits while the output is held.
     if (m_holds > 0) {
         m_closeForGood = true;
         return;
     }
-    mix([this] {
-        m_sounds.clear();
-        m_decoders.reset();
-    });
+    finishClosing();
 }
 
 } // namespace sound

@@ -1,33 +1,28 @@
 #pragma once
 
-// The audio output and the sounds loaded for it, on SDL2_mixer. Decoding the files is slow
-// (the soundfont alone takes tens of milliseconds), so the program prepares after its
-// window is first painted; the cues then find everything decoded when a cue starts.
+// The audio output's life on SDL2_mixer, which is the one way into SDL_mixer for the sound
+// module (see mix()).
 //
 // An open output costs the sound server work all the time, silence too, and keeps its sound
 // card awake, so the output is open only while something can sound, and SDL's audio driver,
-// with its own connection to the server, is loaded only while the output is open. The
-// sounds are decoded through SDL's silent driver, in the one format the output is always
-// opened with, and stay decoded while it is closed; nothing reaches the server until the
-// first sound is to play. While it is open and nothing sounds but more can
-// follow, the main thread holds the output's lock, so that SDL's audio thread waits on it
-// instead of mixing silence; starting a sound releases it, and the sound is mixed at once.
-// Closing goes on on a thread of its own, as SDL waits there for buffers to drain.
-//
-// A WAV file already in the output's own format plays straight from a mapping of the file:
-// only the part a race gets to play is ever read into memory, where a decoded copy would hold
-// all of it (the hoofbeats last twice the longest race, for a machine that loses ticks).
+// with its own connection to the server, is loaded only while the output is open. Sounds are
+// decoded through SDL's silent driver, in the one format the output is always opened with,
+// and stay decoded while it is closed: nothing reaches the server until the first sound is
+// to play. While the output is open and nothing sounds but more can follow, the main thread
+// holds the output's lock, so that SDL's audio thread waits on it instead of mixing silence;
+// starting a sound releases it, and the sound is mixed at once. Closing goes on on a thread
+// of its own, as SDL waits there for buffers to drain.
 //
 // A sound server that goes away mid-race (restarted by the desktop, say) takes the output's
-// device with it; SDL then mixes on into nothing. The mixer notes what sounds, closes the
+// device with it; SDL then mixes on into nothing. The output notes what sounds, closes the
 // device and opens it again every little while until the server is back, and starts the cues
 // that would still be sounding where they would be by then; the race goes on meanwhile.
 //
 // Nothing here is fatal: where SDL's default audio driver fails, the other real ones are
-// tried, then the mixer plays into SDL's silent dummy output, saying once what was tried;
-// a file that cannot be used is reported once and stays silent.
+// tried, then the output plays into SDL's silent dummy output, saying once what was tried.
 
 #include "sound/player/SoundPlayer.h"
+#include "sound/sdl/MixerObjects.h"
 #include "sound/sdl/PeakLimiter.h"
 
 #include <SDL_mixer.h>
@@ -47,54 +42,35 @@
 
 namespace sound {
 
-struct FreeChunk {
-    void operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
-};
-struct FreeMusic {
-    void operator()(Mix_Music* music) const { Mix_FreeMusic(music); }
-};
-using ChunkPtr = std::unique_ptr<Mix_Chunk, FreeChunk>;
-struct Unmap {
-    std::size_t size = 0;
-    void operator()(void* mapping) const;
-};
-
-// A decoded sound. Each part is freed with it, which must come before SDL_mixer quits.
-struct LoadedSound {
-    // The file a wave cue plays from, mapped, when it needs no converting; the chunk's
-    // samples lie in it, so it goes after the chunk.
-    std::unique_ptr<void, Unmap> mapping;
-    ChunkPtr chunk;
-    std::unique_ptr<Mix_Music, FreeMusic> music;
-};
-
-class Mixer {
+class AudioOutput {
 public:
     // What the sound server shows for the output.
     struct Names {
         std::string stream;
     };
 
-    explicit Mixer(Report report = reportOnStderr, ToMainThread toMainThread = {}, Names names = {});
-    ~Mixer();
-    Mixer(const Mixer&) = delete;
-    Mixer& operator=(const Mixer&) = delete;
+    explicit AudioOutput(Report report = reportOnStderr, ToMainThread toMainThread = {}, Names names = {});
+    ~AudioOutput();
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // Opens the output if it is closed. False if there is no output at all, or if the mixer
-    // has been closed for good.
+    // Opens the output if it is closed. False if there is no output at all, or if it has been
+    // closed for good.
     bool open();
     // Whether the output is open now.
     bool outputOpen() const { return m_outputOpen; }
 
-    // The decoded file, loaded on first use; nullptr if it cannot be played. With the output
-    // closed, SDL_mixer decodes through SDL's silent driver, which it keeps open until the
-    // next rest() or open(): nothing reaches the sound server before a sound is to play.
-    const LoadedSound* load(Device device, const std::string& path);
+    // Whether SDL_mixer is open in the output's format, for decoding: the output itself, or,
+    // while it is closed, SDL's silent driver, which stays open until the next rest() or
+    // open(), so that nothing reaches the sound server before a sound is to play. False while
+    // the output is lost, or once it has closed for good.
+    bool readyToDecode();
 
-    // Starts a decoded wave on its channel, or the music, at a volume of SDL_mixer's. While
-    // the output is lost they start where they would be once it is back.
-    void playChunk(int channel, const LoadedSound& sound, int volume);
-    void playMusic(const LoadedSound& sound, int volume);
+    // Starts a decoded wave on its channel, or the music, at a volume of SDL_mixer's, opening
+    // the output if it is closed. While the output is lost they start where they would be
+    // once it is back.
+    void playChunk(int channel, Mix_Chunk* chunk, int volume);
+    void playMusic(Mix_Music* music, int volume);
     // The cue on the channel (or the music) is stopping: it is not to be taken up again
     // when a lost output comes back.
     void forget(int channel);
@@ -128,7 +104,7 @@ public:
     void standBy();
     bool resting() const { return m_resting; }
 
-    // Silences every channel and closes the output for good; what was loaded is gone.
+    // Silences every channel and closes the output for good.
     void close();
     // Waits until an output that is closing has closed; code that looks at SDL_mixer's state
     // itself, outside mix(), calls it first.
@@ -136,17 +112,13 @@ public:
 
 private:
     void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
-    // SDL's hints and SDL_mixer's decoders, once.
+    // SDL's hints, once.
     void setUp();
     bool openOnce();
     bool openDecoding();
     void closeDecoding();
     // SDL_mixer opened on the driver SDL has initialised, in the one format of every sound.
     static bool openMixer();
-    const LoadedSound* loadOnce(Device device, const std::string& path);
-    // What an earlier load of the file gave: the sound, or nullptr where it failed; nothing
-    // if it was never tried.
-    std::optional<const LoadedSound*> loaded(const std::string& path) const;
     void holdWhile(const std::function<void()>& what);
     void stopOutput();
     // The first opening: SDL's default driver, the other real ones, silence.
@@ -160,7 +132,7 @@ private:
     void hold();
     void nameStreams() const;
     static void soundEnded();
-    static void postMix(void* mixer, Uint8* stream, int length);
+    static void postMix(void* output, Uint8* stream, int length);
     // Has the main thread told, once an output, that the output is lost; from any thread.
     void tellLost();
     // The output's device died under it: what sounds is noted and the output closed, and
@@ -174,8 +146,8 @@ private:
     Report m_report;
     ToMainThread m_toMainThread;
     Names m_names;
-    // What the audio thread's calls reach this mixer through; gone with it.
-    std::shared_ptr<Mixer*> m_self = std::make_shared<Mixer*>(this);
+    // What the audio thread's calls reach this output through; gone with it.
+    std::shared_ptr<AudioOutput*> m_self = std::make_shared<AudioOutput*>(this);
     bool m_setUp = false;
     // Closed for good, or no output at all could be opened: nothing opens again.
     bool m_finished = false;
@@ -201,24 +173,6 @@ private:
     int m_holds = 0;
     bool m_closeWaits = false;
     bool m_closeForGood = false;
-    // Why SDL_mixer cannot play MIDI, if it cannot.
-    std::optional<std::string> m_midiProblem;
-    // SDL_mixer's decoders, initialised once the output is chosen; quit after the sounds
-    // made with them are freed.
-    struct Decoders {
-        Decoders(const Decoders&) = delete;
-        Decoders& operator=(const Decoders&) = delete;
-        explicit Decoders(int flags)
-            : initialised(Mix_Init(flags))
-        {
-        }
-        ~Decoders() { Mix_Quit(); }
-        int initialised;
-    };
-    std::optional<Decoders> m_decoders;
-    // Failures are kept too, so each problem is reported once. Freed before the decoders quit.
-    std::map<std::string, LoadedSound> m_sounds;
-
     using Clock = std::chrono::steady_clock;
     // What plays on a channel (and on the music stream), since when, for taking it up again.
     struct Playing {

@@ -1,0 +1,82 @@
+#pragma once
+
+// The sounds decoded for the audio output, each file once: a cue then starts at once, and a
+// file that cannot be played is reported once and stays silent. Decoding goes through the
+// output's way into SDL_mixer, with SDL_mixer open in the output's format (see
+// AudioOutput::readyToDecode).
+//
+// A WAV file already in the output's own format plays straight from a mapping of the file:
+// only the part a race gets to play is ever read into memory, where a decoded copy would hold
+// all of it (the hoofbeats last twice the longest race, for a machine that loses ticks).
+
+#include "sound/Cues.h"
+#include "sound/player/SoundPlayer.h"
+#include "sound/sdl/AudioOutput.h"
+#include "sound/sdl/MixerObjects.h"
+
+#include <SDL_mixer.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sound {
+
+struct Unmap {
+    std::size_t size = 0;
+    void operator()(void* mapping) const;
+};
+
+// A decoded sound. Each part is freed with it, which must come before SDL_mixer's decoders
+// quit.
+struct LoadedSound {
+    // The file a wave cue plays from, mapped, when it needs no converting; the chunk's
+    // samples lie in it, so it goes after the chunk.
+    std::unique_ptr<void, Unmap> mapping;
+    ChunkPtr chunk;
+    MusicPtr music;
+};
+
+class SoundCache {
+public:
+    SoundCache(AudioOutput& output, Report report);
+    ~SoundCache();
+    SoundCache(const SoundCache&) = delete;
+    SoundCache& operator=(const SoundCache&) = delete;
+
+    // The decoded file, decoded on first use; nullptr if it cannot be played, or if it has
+    // never been decoded and cannot be now (the output lost, or closed for good).
+    const LoadedSound* load(Device device, const std::string& path);
+    // Frees every sound, and SDL_mixer's decoders after them.
+    void clear();
+
+private:
+    void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
+    // What an earlier load of the file gave: the sound, or nullptr where it failed; nothing
+    // if it was never tried.
+    std::optional<const LoadedSound*> loaded(const std::string& path) const;
+    const LoadedSound* decode(Device device, const std::string& path);
+
+    AudioOutput& m_output;
+    Report m_report;
+    // Why SDL_mixer cannot play MIDI, if it cannot.
+    std::optional<std::string> m_midiProblem;
+    // SDL_mixer's decoders, initialised with the first decoding; quit after the sounds made
+    // with them are freed.
+    struct Decoders {
+        Decoders(const Decoders&) = delete;
+        Decoders& operator=(const Decoders&) = delete;
+        explicit Decoders(int flags)
+            : initialised(Mix_Init(flags))
+        {
+        }
+        ~Decoders() { Mix_Quit(); }
+        int initialised;
+    };
+    std::optional<Decoders> m_decoders;
+    // Failures are kept too, so each problem is reported once. Freed before the decoders quit.
+    std::map<std::string, LoadedSound> m_sounds;
+};
+
+} // namespace sound
