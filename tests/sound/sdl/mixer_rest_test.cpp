@@ -189,6 +189,32 @@ TEST_F(MixerRestTest, NoDriverOfTheOutputsIsLoadedBeforeTheFirstCueNorAfterTheOu
     player.close();
 }
 
+void noEffect(int, void*, int, void*) {}
+
+void noteClosingThread(int, void* closer)
+{
+    *static_cast<std::thread::id*>(closer) = std::this_thread::get_id();
+}
+
+// SDL's close waits for buffers to drain (up to two seconds on PulseAudio with a quiet sink),
+// so the main thread, which would freeze for it, only starts it. SDL_mixer lets its effects
+// go as it closes, on the thread that closes it.
+TEST_F(MixerRestTest, TheOutputClosesOnAThreadOfItsOwn)
+{
+    write(sound::Cue::Gate, 100ms);
+    sound::SdlCuePlayer player({folder.string(), reported.report(), mainThread.hook()});
+    player.prepare();
+    player.play(sound::Cue::Gate);
+    std::thread::id closer;
+    ASSERT_NE(Mix_RegisterEffect(MIX_CHANNEL_POST, noEffect, noteClosingThread, &closer), 0) << Mix_GetError();
+    player.expectNoMore();
+    EXPECT_GE(mainThread.runWhenThere(), 1);
+    player.finishClosing();
+    EXPECT_NE(closer, std::thread::id()) << "the output did not close";
+    EXPECT_NE(closer, std::this_thread::get_id()) << "the output closed on the main thread";
+    player.close();
+}
+
 TEST_F(MixerRestTest, NoMoreToComeWhileACueSoundsClosesTheOutputWhenItEnds)
 {
     write(sound::Cue::Gate, 300ms);
