@@ -1,11 +1,12 @@
 #pragma once
 
-// Independent readers for the generated WAV and MIDI files, strict about their structure,
-// so the tests do not trust the writers they are checking.
+// Independent readers for the generated WAV, MIDI and SoundFont files, strict about their
+// structure, so the tests do not trust the writers they are checking.
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct WavData {
@@ -45,11 +46,64 @@ struct MidiData {
     std::array<int, 16> channelBanks{};
     std::vector<MidiNote> notes;
     std::vector<MidiNote> hangingNotes; // note-ons never released before end-of-track
+    std::vector<std::string> trackNames; // per track chunk, empty where it names none
     std::string error;
 
     double secondsAt(std::uint32_t tick) const;
 };
 
 MidiData readMidi(const std::string& path);
+
+// A SoundFont 2 bank's presets, instruments and sample headers.
+struct SoundFontZone {
+    int lowKey = 0;
+    int highKey = 127;
+    int lowVelocity = 0;
+    int highVelocity = 127;
+    // The instrument (a preset's zone) or the sample (an instrument's zone); -1 for a
+    // global zone.
+    int target = -1;
+    std::vector<std::pair<int, int>> generators; // number, signed amount; ranges and target left out
+
+    int generator(int number, int otherwise) const;
+};
+
+struct SoundFontPreset {
+    std::string name;
+    int program = 0;
+    int bank = 0;
+    std::vector<SoundFontZone> zones;
+};
+
+struct SoundFontInstrument {
+    std::string name;
+    std::vector<SoundFontZone> zones;
+};
+
+struct SoundFontSample {
+    std::string name;
+    // In points from the start of the sample data, all within it: [start, end), and the loop
+    // [loopStart, loopEnd) within those.
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t loopStart = 0;
+    std::uint32_t loopEnd = 0;
+    int sampleRate = 0;
+    int rootKey = 0;
+};
+
+struct SoundFontData {
+    std::vector<SoundFontPreset> presets;
+    std::vector<SoundFontInstrument> instruments;
+    std::vector<SoundFontSample> samples;
+    std::string error;
+};
+
+// The format's generator numbers the tests read.
+constexpr int kSf2SampleModes = 54;
+constexpr int kSf2LoopContinuously = 1;
+constexpr int kSf2LoopUntilRelease = 3;
+
+SoundFontData readSoundFont(const std::string& path);
 
 std::vector<std::uint8_t> readBytes(const std::string& path);

@@ -1,7 +1,9 @@
 // The fanfare's soundfont as the synthesiser reads it: FluidSynth loads it without a word
-// of complaint, every note the fanfare plays finds an instrument and sounds, and its brass
-// play as players do: tongued notes that bite and part, a vibrato only on held notes, no two
-// players in lockstep, brightness that grows with the breath, and no click.
+// of complaint, every note the fanfare plays finds an instrument and sounds, each program
+// plays the instrument the score means by it, and its brass play as players do: tongued
+// notes that bite and part, a vibrato only on held notes, no two players in lockstep,
+// brightness that grows with the breath, and no click, in the attack or where a held note's
+// loop comes round.
 #include "SoundFileReaders.h"
 #include "sound/Cues.h"
 
@@ -17,6 +19,7 @@
 #include <map>
 #include <numbers>
 #include <numeric>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -167,22 +170,111 @@ void fft(std::vector<std::complex<double>>& a)
     }
 }
 
+// The magnitude spectrum of `size` points from `from` seconds, under a Hann window; bin k
+// lies at k * kRate / size Hz.
+std::vector<double> magnitudes(const std::vector<double>& x, double from, std::size_t size)
+{
+    std::vector<std::complex<double>> a(size);
+    for (std::size_t n = 0; n < size; ++n)
+        a[n] = x[at(from) + n]
+            * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(size)));
+    fft(a);
+    std::vector<double> out(size / 2);
+    for (std::size_t k = 0; k < out.size(); ++k)
+        out[k] = std::abs(a[k]);
+    return out;
+}
+
 // The spectral centroid in Hz of 8192 points from `from` seconds, magnitude weighted.
 double centroid(const std::vector<double>& x, double from)
 {
     constexpr std::size_t kSize = 8192;
-    std::vector<std::complex<double>> a(kSize);
-    for (std::size_t n = 0; n < kSize; ++n)
-        a[n] = x[at(from) + n] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(n) / kSize));
-    fft(a);
+    const std::vector<double> spectrum = magnitudes(x, from, kSize);
     double weighted = 0.0;
     double total = 0.0;
-    for (std::size_t k = 1; k < kSize / 2; ++k) {
-        const double hz = static_cast<double>(k) * kRate / kSize;
-        weighted += hz * std::abs(a[k]);
-        total += std::abs(a[k]);
+    for (std::size_t k = 1; k < spectrum.size(); ++k) {
+        weighted += static_cast<double>(k) * kRate / kSize * spectrum[k];
+        total += spectrum[k];
     }
     return weighted / total;
+}
+
+// The share of a stroke's energy, from its first few milliseconds on, within a semitone of
+// `hertz`.
+double shareNear(const std::vector<double>& x, double hertz)
+{
+    constexpr std::size_t kSize = 16384;
+    const std::vector<double> spectrum = magnitudes(x, 0.005, kSize);
+    double near = 0.0;
+    double total = 0.0;
+    for (std::size_t k = 1; k < spectrum.size(); ++k) {
+        const double energy = spectrum[k] * spectrum[k];
+        total += energy;
+        if (std::abs(std::log2(static_cast<double>(k) * kRate / kSize / hertz)) < 1.0 / 12.0)
+            near += energy;
+    }
+    return near / total;
+}
+
+// What a short-term linear prediction fails to foresee in the stretch [from, to) of `x`,
+// point by point from `from`. The prediction is fitted afresh to each few milliseconds of the
+// stretch itself, so that it follows a tone whose pitch moves: a tone of steady partials is
+// foreseen almost wholly, where a step or a tick is not foreseen at all and stands out of
+// what is left.
+std::vector<double> unforeseen(const std::vector<double>& x, std::size_t from, std::size_t to)
+{
+    constexpr std::size_t kOrder = 32;
+    constexpr std::size_t kBlock = 1024;
+    std::vector<double> residual(to - from, 0.0);
+    for (std::size_t block = from; block < to; block += kBlock) {
+        // Fitted over the block and half a block either side, under a Hann window.
+        const std::size_t begin = block - std::min(block - from, kBlock / 2);
+        const std::size_t end = std::min(to, block + kBlock + kBlock / 2);
+        std::vector<double> w(end - begin);
+        for (std::size_t n = 0; n < w.size(); ++n)
+            w[n] = x[begin + n]
+                * (0.5
+                   - 0.5
+                       * std::cos(2.0 * std::numbers::pi * (static_cast<double>(n) + 0.5)
+                                  / static_cast<double>(w.size())));
+        std::vector<double> r(kOrder + 1, 0.0);
+        for (std::size_t lag = 0; lag <= kOrder; ++lag)
+            for (std::size_t n = lag; n < w.size(); ++n)
+                r[lag] += w[n] * w[n - lag];
+        // A floor far below the tone, so that a tone of few partials leaves the prediction
+        // well posed.
+        r[0] *= 1.0 + 1e-9;
+        // Levinson's recursion: a[0] = 1, and the residual is the sum of a[j] x[n - j].
+        std::vector<double> a(kOrder + 1, 0.0);
+        a[0] = 1.0;
+        double error = r[0];
+        for (std::size_t i = 1; i <= kOrder && error > 0.0; ++i) {
+            double acc = r[i];
+            for (std::size_t j = 1; j < i; ++j)
+                acc += a[j] * r[i - j];
+            const double k = -acc / error;
+            const std::vector<double> previous = a;
+            for (std::size_t j = 1; j < i; ++j)
+                a[j] = previous[j] + k * previous[i - j];
+            a[i] = k;
+            error *= 1.0 - k * k;
+        }
+        for (std::size_t n = std::max(block, kOrder); n < std::min(to, block + kBlock); ++n) {
+            double sum = 0.0;
+            for (std::size_t j = 0; j <= kOrder; ++j)
+                sum += a[j] * x[n - j];
+            residual[n - from] = std::abs(sum);
+        }
+    }
+    return residual;
+}
+
+double highest(const std::vector<double>& v, std::size_t from, std::size_t to)
+{
+    double most = 0.0;
+    for (std::size_t n = from; n < std::min(to, v.size()); ++n)
+        most = std::max(most, v[n]);
+    return most;
 }
 
 // A player of the section: the preset and a note in the fanfare's range.
@@ -260,6 +352,18 @@ protected:
         for (std::size_t i = 0; i < left.size(); ++i)
             peak = std::max({peak, std::abs(static_cast<double>(left[i])), std::abs(static_cast<double>(right[i]))});
         return peak;
+    }
+
+    // The preset FluidSynth gives a channel set up as the score sets it up: its bank, if any,
+    // then its program; the drum channel selects neither.
+    fluid_preset_t* presetOf(int channel, int bank, int program)
+    {
+        fluid_synth_system_reset(m_synth);
+        if (bank != 0)
+            fluid_synth_cc(m_synth, channel, 0, bank);
+        if (program >= 0)
+            fluid_synth_program_change(m_synth, channel, program);
+        return fluid_synth_get_channel_preset(m_synth, channel);
     }
 
     // Notes played on one channel with a preset, rendered dry for `seconds`; the two sides
@@ -564,6 +668,292 @@ TEST_F(SoundFontTest, BrightnessFollowsVelocitySmoothly)
                   << " at 100, " << centroids[80] << " at 110, " << centroids.back() << " at 127; steepest step "
                   << steepest * 100.0 << " % into " << at << "\n";
     }
+}
+
+// What a channel of the score plays.
+enum class Kind { Brass, Kettle, Kit };
+
+struct Meant {
+    // Words, any of which names the instrument in a track, preset or instrument name.
+    std::vector<std::string> names;
+    Kind kind;
+    // Among the brass, the brighter the higher: a trumpet's narrow bore and bell carry the
+    // most upper partials, a horn's, its bell turned away and the hand in it, the fewest.
+    int brightness = 0;
+};
+
+// General MIDI, whose program numbers the score and the font both go by, and whose drum
+// channel plays a kit of unpitched percussion whatever its program.
+const std::map<int, Meant>& generalMidi()
+{
+    static const std::map<int, Meant> kPrograms = {
+        {47, {{"timpani"}, Kind::Kettle}},
+        {56, {{"trumpet"}, Kind::Brass, 3}},
+        {57, {{"trombone"}, Kind::Brass, 2}},
+        {60, {{"horn"}, Kind::Brass, 1}},
+    };
+    return kPrograms;
+}
+const Meant kPercussion = {{"kit", "drum", "percussion"}, Kind::Kit};
+
+bool names(const Meant& meant, std::string name)
+{
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::any_of(meant.names.begin(), meant.names.end(),
+                       [&](const std::string& word) { return name.find(word) != std::string::npos; });
+}
+
+// A part of the score: a channel's bank and program as its track selects them, and the
+// distinct notes it plays with them.
+struct Part {
+    int channel;
+    int bank;
+    int program; // -1 where the track selects none, as on the drum channel
+    std::string track;
+    std::set<std::pair<int, int>> notes; // key, velocity
+};
+
+std::vector<Part> partsOf(const MidiData& midi)
+{
+    std::map<std::tuple<int, int, int>, Part> parts;
+    for (const MidiNote& note : midi.notes) {
+        Part& part = parts
+                         .try_emplace({note.channel, note.bank, note.program},
+                                      Part{note.channel,
+                                           note.bank,
+                                           note.program,
+                                           midi.trackNames[static_cast<std::size_t>(note.track)],
+                                           {}})
+                         .first->second;
+        part.notes.emplace(note.key, note.velocity);
+    }
+    std::vector<Part> out;
+    for (auto& [key, part] : parts)
+        out.push_back(part);
+    return out;
+}
+
+std::string describe(const Part& part)
+{
+    return "track \"" + part.track + "\", channel " + std::to_string(part.channel) + ", bank "
+        + std::to_string(part.bank) + ", program " + std::to_string(part.program);
+}
+
+const SoundFontPreset* findPreset(const SoundFontData& font, int bank, int program)
+{
+    for (const SoundFontPreset& preset : font.presets)
+        if (preset.bank == bank && preset.program == program)
+            return &preset;
+    return nullptr;
+}
+
+// Each (bank, program) the fanfare plays is the instrument General MIDI means by it: by the
+// name of the track that plays it, of the preset FluidSynth gives its channel and of the
+// instruments that preset plays, and by ear, on the part's own keys and velocities, each
+// note held for a second. Brass are breathed, so they hold their level; drums and kettles
+// are struck once and only fade. A kettle is tuned to the note it plays, its principal tone
+// carrying much of the stroke; a kit's drums and cymbals are not, the key naming the piece.
+// The brass differ in brightness, in the order of the table and each well clear of the
+// next, so that neither a note's register nor a synthesiser's filter could put one where
+// another belongs; two parts on one instrument, though on notes of their own, sound alike.
+TEST_F(SoundFontTest, EachProgramOfTheFanfarePlaysItsInstrument)
+{
+    ASSERT_NE(m_font, FLUID_FAILED);
+    const MidiData midi = readMidi(FanfarePath);
+    ASSERT_EQ(midi.error, "");
+    const SoundFontData font = readSoundFont(sound::soundFontBeside(FanfarePath));
+    ASSERT_EQ(font.error, "");
+    struct Heard {
+        const Part* part;
+        const Meant* meant;
+        double centroid; // Hz, the median over the part's notes
+    };
+    std::vector<Heard> brass;
+    const std::vector<Part> parts = partsOf(midi);
+    ASSERT_FALSE(parts.empty());
+    for (const Part& part : parts) {
+        SCOPED_TRACE(describe(part));
+        const bool drums = part.channel == kDrumChannel;
+        const auto entry = generalMidi().find(part.program);
+        ASSERT_TRUE(drums || entry != generalMidi().end()) << "a program this table does not know";
+        const Meant& meant = drums ? kPercussion : entry->second;
+        EXPECT_TRUE(names(meant, part.track)) << "the track is named for another instrument";
+
+        fluid_preset_t* preset = presetOf(part.channel, part.bank, part.program);
+        ASSERT_NE(preset, nullptr);
+        const int bank = fluid_preset_get_banknum(preset);
+        const int program = fluid_preset_get_num(preset);
+        if (!drums) {
+            EXPECT_EQ(bank, part.bank) << "FluidSynth fell back to another bank";
+            EXPECT_EQ(program, part.program);
+        }
+        EXPECT_TRUE(names(meant, fluid_preset_get_name(preset)))
+            << "FluidSynth plays preset \"" << fluid_preset_get_name(preset) << "\"";
+        const SoundFontPreset* read = findPreset(font, bank, program);
+        ASSERT_NE(read, nullptr) << "bank " << bank << " program " << program << " is not in the font as read";
+        for (const SoundFontZone& zone : read->zones) {
+            if (zone.target >= 0) {
+                EXPECT_TRUE(names(meant, font.instruments[static_cast<std::size_t>(zone.target)].name))
+                    << "its preset \"" << read->name << "\" plays instrument \""
+                    << font.instruments[static_cast<std::size_t>(zone.target)].name << "\"";
+            }
+        }
+
+        // The note that strays furthest from each mark, by key and velocity.
+        struct Worst {
+            double value;
+            std::string note;
+        };
+        Worst steadiest{1e9, ""};
+        Worst unsteadiest{0.0, ""};
+        Worst leastOnKey{1.0, ""};
+        Worst mostOnKey{0.0, ""};
+        std::vector<double> centroids;
+        for (const auto& [key, velocity] : part.notes) {
+            const std::string note = "key " + std::to_string(key) + " velocity " + std::to_string(velocity);
+            const std::vector<double> x = render(bank, program, {{0.0, 1.0, key, velocity}}, 1.0);
+            ASSERT_FALSE(x.empty());
+            // As in EveryNoteOfTheFanfareSounds.
+            ASSERT_GT(*std::max_element(x.begin(), x.end()), 0.003) << note << " is silent";
+            const std::vector<double> level = levelDb(x);
+            // How far the level falls from just after the attack to near the note's end.
+            const double fall = mean(std::vector<double>(level.begin() + 100, level.begin() + 200))
+                - mean(std::vector<double>(level.begin() + 800, level.begin() + 900));
+            if (meant.kind == Kind::Brass) {
+                if (std::abs(fall) > unsteadiest.value)
+                    unsteadiest = {std::abs(fall), note};
+                centroids.push_back(centroid(x, 0.15));
+                continue;
+            }
+            if (fall < steadiest.value)
+                steadiest = {fall, note};
+            const double share = shareNear(x, keyHertz(key));
+            if (share < leastOnKey.value)
+                leastOnKey = {share, note};
+            if (share > mostOnKey.value)
+                mostOnKey = {share, note};
+        }
+        switch (meant.kind) {
+        case Kind::Brass:
+            EXPECT_LT(unsteadiest.value, 1.5) << unsteadiest.note << ": dB the held level moves by";
+            brass.push_back({&part, &meant, percentile(centroids, 0.5)});
+            std::cout << "[ figures  ] " << part.track << ": held level within " << unsteadiest.value
+                      << " dB, median centroid " << brass.back().centroid << " Hz\n";
+            break;
+        case Kind::Kettle:
+        case Kind::Kit:
+            EXPECT_GT(steadiest.value, 3.0) << steadiest.note << ": dB the stroke fades by while held";
+            if (meant.kind == Kind::Kettle)
+                EXPECT_GT(leastOnKey.value, 0.4)
+                    << leastOnKey.note << ": share of the stroke within a semitone of the key";
+            else
+                EXPECT_LT(mostOnKey.value, 0.1)
+                    << mostOnKey.note << ": share of the stroke within a semitone of the key";
+            std::cout << "[ figures  ] " << part.track << ": fades by " << steadiest.value << " dB and more, "
+                      << leastOnKey.value << " to " << mostOnKey.value << " of each stroke near the key\n";
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < brass.size(); ++i) {
+        for (std::size_t j = i + 1; j < brass.size(); ++j) {
+            const Heard& brighter = brass[i].meant->brightness >= brass[j].meant->brightness ? brass[i] : brass[j];
+            const Heard& darker = &brighter == &brass[i] ? brass[j] : brass[i];
+            const double ratio = brighter.centroid / darker.centroid;
+            const std::string pair = brighter.part->track + " (" + std::to_string(brighter.centroid) + " Hz) and "
+                + darker.part->track + " (" + std::to_string(darker.centroid) + " Hz)";
+            if (brighter.meant == darker.meant)
+                EXPECT_LT(std::max(ratio, 1.0 / ratio), 1.25) << pair << " are one instrument";
+            else
+                EXPECT_GT(ratio, 1.15) << pair << ": the first should be the brighter";
+        }
+    }
+}
+
+// A held note repeats its loop for as long as it lasts, and where the loop's end runs on into
+// its start the waveform must go on as smoothly as anywhere else in the held tone, or the
+// note ticks once a round. Each looped sample of an instrument the fanfare plays, at its
+// root key, in its zone's loudest velocity, held for four rounds and more: what a prediction
+// of the tone fails to foresee stands no higher at the seams than elsewhere, give or take
+// half as much again for where the tone's own highest happens to fall. The seams are where
+// the font's loop points put them.
+TEST_F(SoundFontTest, HeldNotesComeRoundTheirLoopsWithoutAStep)
+{
+    ASSERT_NE(m_font, FLUID_FAILED);
+    const MidiData midi = readMidi(FanfarePath);
+    ASSERT_EQ(midi.error, "");
+    const SoundFontData font = readSoundFont(sound::soundFontBeside(FanfarePath));
+    ASSERT_EQ(font.error, "");
+    constexpr int kRounds = 4;
+    std::set<std::pair<int, int>> presets;
+    for (const Part& part : partsOf(midi)) {
+        fluid_preset_t* preset = presetOf(part.channel, part.bank, part.program);
+        ASSERT_NE(preset, nullptr) << describe(part);
+        presets.emplace(fluid_preset_get_banknum(preset), fluid_preset_get_num(preset));
+    }
+    std::set<int> instruments;
+    std::size_t looped = 0;
+    double worst = 0.0;
+    for (const auto& [bank, program] : presets) {
+        const SoundFontPreset* preset = findPreset(font, bank, program);
+        ASSERT_NE(preset, nullptr) << "bank " << bank << " program " << program;
+        for (const SoundFontZone& presetZone : preset->zones) {
+            // Each instrument once, through the first preset that plays it.
+            if (presetZone.target < 0 || !instruments.insert(presetZone.target).second)
+                continue;
+            const SoundFontInstrument& instrument = font.instruments[static_cast<std::size_t>(presetZone.target)];
+            // A global zone's sample mode holds for the zones that set none.
+            const int modes
+                = instrument.zones.front().target < 0 ? instrument.zones.front().generator(kSf2SampleModes, 0) : 0;
+            for (const SoundFontZone& zone : instrument.zones) {
+                const int mode = zone.generator(kSf2SampleModes, modes);
+                if (zone.target < 0 || (mode != kSf2LoopContinuously && mode != kSf2LoopUntilRelease))
+                    continue;
+                const SoundFontSample& sample = font.samples[static_cast<std::size_t>(zone.target)];
+                SCOPED_TRACE(instrument.name + ", sample " + sample.name);
+                ASSERT_GT(sample.loopEnd, sample.loopStart) << "a looped sample with no loop";
+                ASSERT_TRUE(sample.rootKey >= zone.lowKey && sample.rootKey <= zone.highKey)
+                    << "its zone does not play its root key " << sample.rootKey;
+                ++looped;
+                // At the root key each point of the sample takes this many of the output's.
+                const double stretch = kRate / sample.sampleRate;
+                const double first = (sample.loopEnd - sample.start) * stretch;
+                const double round = (sample.loopEnd - sample.loopStart) * stretch;
+                const double seconds = (first + kRounds * round) / kRate + 0.02;
+                const std::vector<double> x
+                    = render(bank, program, {{0.0, seconds, sample.rootKey, zone.highVelocity}}, seconds);
+                ASSERT_FALSE(x.empty());
+                // How near each seam a step is looked for, the vibrato's sway being far less, and
+                // how far from any seam the rest of the held tone lies, which runs from a little
+                // into the loop to the end.
+                const auto roundFrames = static_cast<std::size_t>(round);
+                const std::size_t reach = std::min(at(0.003), roundFrames / 8);
+                const std::size_t clear = std::min(at(0.01), roundFrames / 4);
+                const std::size_t from
+                    = static_cast<std::size_t>(std::lround((sample.loopStart - sample.start) * stretch)) + clear;
+                const std::vector<double> residual = unforeseen(x, from, x.size());
+                std::vector<bool> nearSeam(residual.size(), false);
+                double seams = 0.0;
+                for (int k = 0; k <= kRounds; ++k) {
+                    const auto seam = static_cast<std::size_t>(std::lround(first + k * round)) - from;
+                    seams = std::max(seams, highest(residual, seam - reach, seam + reach));
+                    for (std::size_t n = seam - clear; n < std::min(residual.size(), seam + clear); ++n)
+                        nearSeam[n] = true;
+                }
+                double elsewhere = 0.0;
+                for (std::size_t n = 0; n < residual.size(); ++n)
+                    if (!nearSeam[n])
+                        elsewhere = std::max(elsewhere, residual[n]);
+                ASSERT_GT(elsewhere, 0.0) << "the held note is silent";
+                worst = std::max(worst, seams / elsewhere);
+                EXPECT_LT(seams, 1.5 * elsewhere)
+                    << "what a prediction of the tone fails to foresee reaches " << seams << " at the loop's seams, "
+                    << elsewhere << " at most elsewhere in the held tone";
+            }
+        }
+    }
+    EXPECT_GT(looped, 0u) << "no instrument of the fanfare loops";
+    std::cout << "[ figures  ] " << looped << " looped samples; worst seam against the rest of the held tone " << worst
+              << "\n";
 }
 
 } // namespace
