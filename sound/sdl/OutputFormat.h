@@ -14,7 +14,10 @@ constexpr int kChannels = 2;
 constexpr SDL_AudioFormat kSampleFormat = AUDIO_S16SYS;
 // A 16-bit stereo frame.
 constexpr std::size_t kFrameBytes = 4;
-// The frames SDL_mixer mixes at a time.
-constexpr int kChunkFrames = 1024;
+// The frames SDL_mixer mixes at a time. A sound that starts waits for the next buffer, and
+// an output just opened may have a buffer of silence queued ahead of it: with half of
+// SDL_mixer's usual 1024 the fanfare reaches a PipeWire sink within the 30 ms a press of
+// Start is heard in, and the gate's bang comes with the gate.
+constexpr int kChunkFrames = 512;
 
 } // namespace sound

@@ -12,7 +12,7 @@ namespace {
 
 // A stop fades the cue out over this long: at once to a listener, and without the click of
 // a wave cut off mid-swing. SDL_mixer's own fades change the volume only once per mixed
-// buffer (23 ms), so the channels fade frame by frame in an effect of ours.
+// buffer, so the channels fade frame by frame in an effect of ours.
 constexpr double kStopFadeSeconds = 0.015;
 // The channel is halted once the fade has surely been mixed; until then it plays silence.
 constexpr int kHaltAfterMs = 40;

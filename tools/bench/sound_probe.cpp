@@ -4,7 +4,7 @@
 // (the gate delay's), closes the window shortly after the gate opens, and prints how long after
 // each the first audible sample of the fanfare and of the gate sound came out.
 //
-// The mixer fills one 1024-frame buffer (23 ms) at a time and the disk driver sleeps a
+// The mixer fills one 512-frame buffer (12 ms) at a time and the disk driver sleeps a
 // buffer's length in between, so a cue started at a moment begins in the next buffer mixed.
 // Each delay is the wait for that buffer plus how far into the output from that buffer's
 // start the first audible sample lies. The file's length cannot mark the moment: the driver
@@ -57,7 +57,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kSampleRate = 44100.0;
 constexpr int kChannels = 2;
 constexpr int kFrameBytes = kChannels * 2;
-constexpr long long kBufferFrames = 1024;
+constexpr long long kBufferFrames = 512;
 // The mixer's silence is exact zeros; this is about -66 dBFS.
 constexpr int kAudible = 16;
 

@@ -85,7 +85,7 @@ TEST_F(ModulePlayerTest, StandingByOpensTheModulesOutputAndNoMoreToComeClosesIt)
     ASSERT_TRUE(fs::exists(recording)) << "Start going down opened no output";
 
     player.expectNoMore();
-    // The disk driver adds a buffer every 23 ms while the output is open.
+    // The disk driver adds a buffer every few milliseconds while the output is open.
     const auto size = [&] {
         std::error_code error;
         return fs::file_size(recording, error);

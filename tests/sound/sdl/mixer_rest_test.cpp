@@ -1,6 +1,6 @@
 // The audio output is open only while something can sound: closed once the cues are decoded,
 // opened by the first cue, resting between cues while more can follow (SDL's audio thread
-// then stops mixing; it would mix silence every 23 ms), and closed once the last cue has
+// then stops mixing; it would mix silence every buffer), and closed once the last cue has
 // ended with nothing more to come. Its mixing is watched through a post-mix hook, which runs
 // once for every buffer the audio thread mixes; whether it is open, through SDL_mixer.
 
@@ -111,7 +111,7 @@ protected:
         std::ofstream(sound::cueFile(folder.string(), cue), std::ios::binary) << wavOf(length);
     }
 
-    // Whether the audio thread mixes: it mixes a buffer every 23 ms while it runs.
+    // Whether the audio thread mixes: it mixes a buffer every few milliseconds while it runs.
     static bool mixing()
     {
         const int before = g_buffersMixed;
