@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The game on sound servers of its own: how long after the Start click the fanfare's first
-# sample reaches the server (the sound probe, the output opened at the click as Return opens
-# it, and at the press of a click held 100 ms); what the game costs the server while it
+# The game on sound servers of its own: how long after Start the fanfare's first sample
+# reaches the server, and after the gate's tick its sound (the sound probe: Return and a
+# click of no length, which open the output as they click, and a click held 100 ms); what the game costs the server while it
 # stands still (the server's context switches a second and its share of a core, all its
 # processes, from /proc, with no game, with the game before Start and after the verdict) and
 # the sink's state; what the server's mixer calls the game's stream; and what the game
@@ -17,13 +17,20 @@ probe=$2
 seconds=${3:-5}
 runs=${4:-3}
 
-# The probe's figure for the fanfare, the median of its runs.
-fanfare_delay() { # driver, hold ms
+# The probe's figures for the fanfare and the gate sound, the medians of its runs.
+fanfare_delay() { # driver, hold ms, press (click|return)
     local _
     for _ in $(seq "$runs"); do
-        SDL_AUDIODRIVER=$1 BENCH_PULSE_MONITOR=game.monitor BENCH_HOLD_MS=$2 "$probe" 2>>"$work/probe.log" |
-            awk '/^fanfare after the Start click/ { print $6 }'
-    done | sort -n | awk '{ v[NR] = $1; all = all " " $1 } END { printf "median %s ms (runs:%s)\n", v[int((NR + 1) / 2)], all }'
+        SDL_AUDIODRIVER=$1 BENCH_PULSE_MONITOR=game.monitor BENCH_HOLD_MS=$2 BENCH_PRESS=$3 "$probe" 2>>"$work/probe.log" |
+            awk '/^fanfare after the Start click/ { f = $6 } /^gate sound after the gate tick/ { g = $7 } END { print f, g }'
+        wait_for 10 "the sink suspended after the probe" sink_settled 1
+    done | awk '
+        function median(v, n,  i, j, t) {
+            for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] + 0 < v[i] + 0) { t = v[i]; v[i] = v[j]; v[j] = t }
+            return v[int((n + 1) / 2)]
+        }
+        { f[NR] = $1; g[NR] = $2; fs = fs " " $1; gs = gs " " $2 }
+        END { printf "fanfare median %s ms (runs:%s), gate median %s ms (runs:%s)\n", median(f, NR), fs, median(g, NR), gs }'
 }
 
 # The sink's state once it has stayed suspended for a second, or after six seconds; the game
@@ -62,9 +69,10 @@ for kind in pulseaudio pipewire pipewire-alone; do
         drivers=(pulseaudio)
         [[ $kind == pipewire ]] && drivers+=(pipewire)
         for driver in "${drivers[@]}"; do
-            echo "Start click to the fanfare's first sample at the sink, SDL's $driver driver:"
-            echo "  output opened at the click (Return): $(fanfare_delay "$driver" 0)"
-            echo "  output opened at the press, click held 100 ms: $(fanfare_delay "$driver" 100)"
+            echo "Start to the fanfare's first sample at the sink, and the gate's tick to its sound, SDL's $driver driver:"
+            echo "  Return (the output opens as it clicks): $(fanfare_delay "$driver" 0 return)"
+            echo "  a click of no length (the same): $(fanfare_delay "$driver" 0 click)"
+            echo "  a click held 100 ms (the output opens at the press): $(fanfare_delay "$driver" 100 click)"
         done
         wait_for 10 "the sink suspended after the probe" sink_settled 1
     fi

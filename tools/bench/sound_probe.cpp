@@ -16,12 +16,14 @@
 // gate tick the first audible sample reached the sink: the wait for the mixer, SDL's stream
 // buffer and the server's own latency together.
 //
-// The game opens its output as Start goes down. By default the probe clicks Start at once,
-// as Return does, so the output opens at the click; with BENCH_HOLD_MS it presses the mouse
+// The game opens its output as Start goes down. By default the probe clicks Start at once (a
+// click of no length), so the output opens at the click; with BENCH_PRESS=return it presses
+// Return on Start, which clicks it at once too; with BENCH_HOLD_MS it presses the mouse
 // button on Start, holds it that long, as a hand does, and measures from the release.
 //
 //   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=<file> horserace_sound_probe
-//   SDL_AUDIODRIVER=pulseaudio|pipewire BENCH_PULSE_MONITOR=<source> [BENCH_HOLD_MS=<ms>] horserace_sound_probe
+//   SDL_AUDIODRIVER=pulseaudio|pipewire BENCH_PULSE_MONITOR=<source> [BENCH_PRESS=return] [BENCH_HOLD_MS=<ms>]
+//       horserace_sound_probe
 
 #include "app/Game.h"
 #include "app/Run.h"
@@ -286,15 +288,17 @@ int main(int argc, char** argv)
     const bool disk = driver && std::strcmp(driver, "disk") == 0 && file;
     const bool server = driver && (std::strcmp(driver, "pulseaudio") == 0 || std::strcmp(driver, "pipewire") == 0);
     if (!disk && !(server && monitor)) {
-        std::fprintf(
-            stderr,
-            "usage: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=<file> %s\n"
-            "       SDL_AUDIODRIVER=pulseaudio|pipewire BENCH_PULSE_MONITOR=<source> [BENCH_HOLD_MS=<ms>] %s\n",
-            argv[0], argv[0]);
+        std::fprintf(stderr,
+                     "usage: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=<file> %s\n"
+                     "       SDL_AUDIODRIVER=pulseaudio|pipewire BENCH_PULSE_MONITOR=<source> [BENCH_PRESS=return] "
+                     "[BENCH_HOLD_MS=<ms>] %s\n",
+                     argv[0], argv[0]);
         return 2;
     }
     const char* hold = std::getenv("BENCH_HOLD_MS");
     const int holdMs = hold ? std::atoi(hold) : 0;
+    const char* press = std::getenv("BENCH_PRESS");
+    const bool byReturn = press && std::strcmp(press, "return") == 0;
     std::optional<MonitorCapture> capture;
     if (!disk) {
         capture.emplace(monitor);
@@ -338,7 +342,10 @@ int main(int argc, char** argv)
                 g_mixedFrames = 0;
                 click = {0, {}};
                 clickedAt = Clock::now();
-                start->click();
+                if (byReturn)
+                    QTest::keyClick(start, Qt::Key_Return);
+                else
+                    start->click();
                 Mix_SetPostMix(&countMixed, nullptr);
             }
             awaitNextBuffer(click, clickedAt);
