@@ -1,15 +1,12 @@
 #include "sound/sdl/SoundCache.h"
 
 #include "sound/sdl/FileChecks.h"
+#include "sound/sdl/MappedFile.h"
 #include "sound/sdl/OutputFormat.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -63,27 +60,17 @@ std::optional<SoundData> mixableAsIs(std::string_view b)
 // is private and writable so that nothing the mixer might do reaches the file.
 void playFromMapping(const std::string& path, LoadedSound& sound)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    FileMapping mapped = mapFile(path);
+    if (!mapped.file)
         return;
-    using FileStatus = struct stat;
-    FileStatus status{};
-    void* mapping = MAP_FAILED;
-    if (::fstat(fd, &status) == 0 && status.st_size > 0)
-        mapping = ::mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (mapping == MAP_FAILED)
-        return;
-    const auto size = static_cast<std::size_t>(status.st_size);
-    std::unique_ptr<void, Unmap> mapped(mapping, Unmap{size});
-    const auto data = mixableAsIs({static_cast<const char*>(mapping), size});
+    const auto data = mixableAsIs(mapped.file->bytes());
     if (!data || data->length == 0 || data->length > UINT32_MAX)
         return;
-    ChunkPtr chunk(Mix_QuickLoad_RAW(static_cast<Uint8*>(mapping) + data->offset, static_cast<Uint32>(data->length)));
+    ChunkPtr chunk(Mix_QuickLoad_RAW(mapped.file->data() + data->offset, static_cast<Uint32>(data->length)));
     if (!chunk)
         return;
     // The mapping is freed after the chunk that plays from it.
-    sound.mapping = std::move(mapped);
+    sound.mapping = std::move(*mapped.file);
     sound.chunk = std::move(chunk);
 }
 
@@ -107,11 +94,6 @@ ChunkPtr loadTruncatedWav(const std::string& path, const WavTruncation& truncati
 }
 
 } // namespace
-
-void Unmap::operator()(void* mapping) const
-{
-    ::munmap(mapping, size);
-}
 
 SoundCache::SoundCache(AudioOutput& output, Report report)
     : m_output(output)

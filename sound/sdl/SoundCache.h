@@ -7,11 +7,13 @@
 //
 // A WAV file already in the output's own format plays straight from a mapping of the file:
 // only the part a race gets to play is ever read into memory, where a decoded copy would hold
-// all of it (the hoofbeats last twice the longest race, for a machine that loses ticks).
+// all of it (the hoofbeats last twice the longest race, for a machine that loses ticks). A
+// file cut short while it plays falls silent where its sound has gone (see MappedFile).
 
 #include "sound/Cues.h"
 #include "sound/player/SoundPlayer.h"
 #include "sound/sdl/AudioOutput.h"
+#include "sound/sdl/MappedFile.h"
 #include "sound/sdl/MixerObjects.h"
 
 #include <SDL_mixer.h>
@@ -23,17 +25,12 @@
 
 namespace sound {
 
-struct Unmap {
-    std::size_t size = 0;
-    void operator()(void* mapping) const;
-};
-
 // A decoded sound. Each part is freed with it, which must come before SDL_mixer's decoders
 // quit.
 struct LoadedSound {
     // The file a wave cue plays from, mapped, when it needs no converting; the chunk's
     // samples lie in it, so it goes after the chunk.
-    std::unique_ptr<void, Unmap> mapping;
+    MappedFile mapping;
     ChunkPtr chunk;
     MusicPtr music;
 };

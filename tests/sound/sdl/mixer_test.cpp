@@ -326,7 +326,7 @@ TEST_P(WaveFormatTest, AWaveInTheOutputsOwnFormatPlaysFromTheFileItself)
     sound::SoundCache sounds(output, reported.report());
     const sound::LoadedSound* loaded = sounds.load(sound::Device::Wave, fileOf(sound::Cue::Gate).string());
     ASSERT_TRUE(loaded && loaded->chunk);
-    EXPECT_EQ(loaded->mapping != nullptr, GetParam().fromTheFile);
+    EXPECT_EQ(static_cast<bool>(loaded->mapping), GetParam().fromTheFile);
     EXPECT_EQ(loaded->chunk->allocated == 0, GetParam().fromTheFile);
     if (GetParam().fromTheFile)
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(loaded->chunk->abuf), loaded->chunk->alen), samples);
@@ -348,6 +348,31 @@ INSTANTIATE_TEST_SUITE_P(Formats, WaveFormatTest,
                                            WaveFormat{"cut_stereo", 2, true, true},
                                            WaveFormat{"mono", 1, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A cue's file rewritten in place while the game runs, cut short under the mapping it plays
+// from: what is left plays as it was, the part that has gone as silence, and the game goes
+// on, where reading it would have ended the game with SIGBUS.
+TEST_F(MixerTest, AWaveCutShortInPlaceWhileItPlaysFallsSilentWhereItsSoundWent)
+{
+    const std::string samples = randomBytes(2 * 2 * 44100);
+    const std::string wav = testing_support::pcmWav(2, static_cast<std::uint32_t>(samples.size()), samples);
+    writeBytes(fileOf(sound::Cue::Hoofbeats), wav);
+    sound::SdlCuePlayer player({folder.string(), reported.report()});
+    player.play(sound::Cue::Hoofbeats);
+    ASSERT_TRUE(sounding(sound::Cue::Hoofbeats));
+    const std::size_t kept = 3 * 4096 + 100;
+    fs::resize_file(fileOf(sound::Cue::Hoofbeats), kept);
+    // The cue plays on; the mixer reads it through its mapping, as this does.
+    Mix_Chunk* chunk = Mix_GetChunk(sound::mixerChannel(sound::Cue::Hoofbeats));
+    ASSERT_NE(chunk, nullptr);
+    const std::string played(reinterpret_cast<const char*>(chunk->abuf), chunk->alen);
+    const std::size_t header = wav.size() - samples.size();
+    EXPECT_EQ(played.substr(0, kept - header), samples.substr(0, kept - header)) << "what is left of the file";
+    EXPECT_EQ(played.find_first_not_of('\0', kept - header), std::string::npos) << "the part cut off";
+    EXPECT_TRUE(sounding(sound::Cue::Hoofbeats));
+    player.close();
+    EXPECT_TRUE(reported.lines.empty());
+}
 
 // The gate bangs while the hoofbeats start, and the cheer joins them: each on a channel of
 // its own, none cutting another, and a stop silencing its own cue alone.
