@@ -20,8 +20,12 @@ orca_pid=
 script_pid=
 
 stop_orca() {
-    # A failed run shows what Orca had said by then.
-    if (($1 != 0)) && [[ -s $work/orca.log ]]; then spoken | sed 's/^/orca said: /' >&2; fi
+    # A failed run shows what Orca had said by then, and the end of its debug log: what it
+    # was doing when the test gave up on it.
+    if (($1 != 0)) && [[ -s $work/orca.log ]]; then
+        spoken | sed 's/^/orca said: /' >&2
+        tr -d '\r' <"$work/orca.log" | grep -av '^\s*$' | tail -n 120 | cut -c1-240 | sed 's/^/orca log: /' >&2
+    fi
     if [[ -n $orca_pid ]]; then kill "$orca_pid" 2>/dev/null || true; fi
     if [[ -n $script_pid ]]; then kill "$script_pid" 2>/dev/null || true; fi
 }
