@@ -6,7 +6,9 @@
 // reports its first frame the way the game's window does, with a 0 ms single shot after the
 // first paint event, and prints the time since exec (BENCH_EXEC_NS, CLOCK_REALTIME
 // nanoseconds, set by the caller just before exec) and the main thread's CPU time so far.
-// Then it ends, or with --stay it stays open until it is closed or killed.
+// Then it ends at once, as the game's start-up probe does, so that a count of instructions
+// to the end of the run (callgrind) stops at the first frame in both; or with --stay it stays
+// open until it is closed or killed.
 //
 //   BENCH_EXEC_NS=... horserace_bare_window|horserace_text_window [--stay]
 
@@ -81,7 +83,7 @@ private:
         }
         std::fflush(stdout);
         if (!m_stay)
-            QCoreApplication::exit(0);
+            std::_Exit(0);
     }
 
     bool m_stay;

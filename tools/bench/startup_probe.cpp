@@ -1,7 +1,9 @@
 // The real program, started only to time its start-up: prints the time from exec
 // (BENCH_EXEC_NS, CLOCK_REALTIME nanoseconds, set by the caller just before exec) to the
 // window's first painted frame and to the ready hook (the sounds loaded), and the main
-// thread's CPU time at the first frame; then ends.
+// thread's CPU time at the first frame; then ends. Without BENCH_EXEC_NS it prints
+// "first-frame" at the first frame, as the bare window does, so that under callgrind the two
+// do the same work after it.
 //
 //   horserace_startup_probe [--first-frame]
 
@@ -39,11 +41,15 @@ int main(int argc, char** argv)
     const bool firstFrameOnly = argc > 1 && std::strcmp(argv[1], "--first-frame") == 0;
     const auto created = [firstFrameOnly](app::Game& game) {
         QObject::connect(&game.window(), &screen::GameWindow::firstPainted, &game.window(), [firstFrameOnly] {
-            printSinceExec("first-frame-ms");
-            timespec cpu{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-            std::printf("first-frame-cpu-ms %.3f\n",
-                        static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+            if (std::getenv("BENCH_EXEC_NS")) {
+                printSinceExec("first-frame-ms");
+                timespec cpu{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+                std::printf("first-frame-cpu-ms %.3f\n",
+                            static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+            } else {
+                std::printf("first-frame\n");
+            }
             std::fflush(stdout);
             // At once: the sounds would load before an orderly exit got its turn.
             if (firstFrameOnly)
