@@ -53,16 +53,17 @@ int DeviceGrid::toDevice(int logical) const
     return static_cast<int>(std::ceil(logical * m_scale - 0.5));
 }
 
+// The border's colour under the whole box, then the fill inside it: two fills rather than the
+// fill and a strip for each side, and a box no wider or taller than its two borders comes out
+// all border, with no strip reaching past its far side.
 void paintBox(QPainter& p, const DeviceGrid& grid, const QRect& r, Rgb fill)
 {
     const QRect d = grid.cover(r);
     const int w = grid.line();
-    const QColor border = toQColor(kWindowTextColour);
-    grid.fill(p, d, toQColor(fill));
-    grid.fill(p, QRect(d.left(), d.top(), d.width(), w), border);
-    grid.fill(p, QRect(d.left(), d.bottom() + 1 - w, d.width(), w), border);
-    grid.fill(p, QRect(d.left(), d.top(), w, d.height()), border);
-    grid.fill(p, QRect(d.right() + 1 - w, d.top(), w, d.height()), border);
+    grid.fill(p, d, toQColor(kWindowTextColour));
+    const QRect inside = d.adjusted(w, w, -w, -w);
+    if (inside.width() > 0 && inside.height() > 0)
+        grid.fill(p, inside, toQColor(fill));
 }
 
 // Qt centres the glyphs' advances, and a narrowed caption's last glyph can end at the very

@@ -5,11 +5,13 @@
 // in their labels.
 
 #include "app/Game.h"
+#include "screen/qt/DevicePixels.h"
 #include "screen/qt/PictureResources.h"
 #include "support/Fakes.h"
 #include "support/QtSupport.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -322,7 +324,45 @@ TEST_P(FractionalScaleTest, EachDevicePixelOfARunnerShowsThePictureInProportionT
     EXPECT_LE(worst, 1);
 }
 
+// A box drawn alone on the field: its border one logical pixel wide on the device pixels its
+// fill covers, its fill inside, and nothing outside it; a box too narrow or too low for any
+// fill between its borders is border through and through.
+class BoxScaleTest : public ::testing::TestWithParam<double> {};
+
+TEST_P(BoxScaleTest, ABoxIsItsBorderAroundItsFillWhateverItsSize)
+{
+    const double scale = GetParam();
+    const screen::DeviceGrid grid(scale);
+    const int line = grid.line();
+    for (const QSize size : {QSize(1, 6), QSize(2, 6), QSize(3, 6), QSize(4, 6), QSize(6, 1), QSize(6, 2), QSize(6, 3),
+                             QSize(1, 1), QSize(9, 9)}) {
+        const QRect box(QPoint(5, 5), size);
+        QImage image(device(20, scale), device(20, scale), QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        image.fill(kGreen);
+        {
+            QPainter p(&image);
+            screen::paintBox(p, grid, box, screen::kWindowColour);
+        }
+        const QRect cover = grid.cover(box);
+        const QRect inside = cover.adjusted(line, line, -line, -line);
+        // Where the two borders meet or overlap there is no inside (QRect would turn the
+        // rectangle of negative size round).
+        const bool hasInside = inside.width() > 0 && inside.height() > 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor want = !cover.contains(x, y) ? kGreen
+                    : hasInside && inside.contains(x, y)  ? kWhite
+                                                          : kBlack;
+                ASSERT_EQ(image.pixelColor(x, y), want)
+                    << size.width() << "x" << size.height() << " box, device pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, SceneScaleTest, ::testing::Values(1.0, 1.25, 1.5, 1.75, 2.0, 3.0));
+INSTANTIATE_TEST_SUITE_P(Scales, BoxScaleTest, ::testing::Values(1.0, 1.25, 1.5, 1.75, 2.0, 3.0));
 INSTANTIATE_TEST_SUITE_P(Scales, WholeScaleTest, ::testing::Values(1.0, 2.0, 3.0));
 INSTANTIATE_TEST_SUITE_P(Scales, FractionalScaleTest, ::testing::Values(1.25, 1.5, 1.75));
 
