@@ -89,6 +89,19 @@ AudioOutput::AudioOutput(Report report, ToMainThread toMainThread, Names names)
 AudioOutput::~AudioOutput()
 {
     close();
+    m_takenUp.clear();
+    m_decoders.reset();
+}
+
+void AudioOutput::quitDriver()
+{
+    if (overSdl3()) {
+        // What the music was would be taken up on a stream that is gone.
+        m_music.reset();
+        if (m_beforeDriverQuits)
+            m_beforeDriverQuits();
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // What the sound server's output shows. SDL 2.26 gives PulseAudio the application and
@@ -171,7 +184,7 @@ bool AudioOutput::chooseOutput()
         if (!name)
             name = SDL_GetHint(SDL_HINT_AUDIODRIVER);
         tried += std::string(tried.empty() ? "" : ", ") + (name ? name : "SDL's default") + " (" + SDL_GetError() + ")";
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        quitDriver();
         return false;
     };
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
@@ -189,7 +202,7 @@ bool AudioOutput::chooseOutput()
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openOutput())
         return true;
     report("no silent audio output either", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    quitDriver();
     return false;
 }
 
@@ -206,6 +219,9 @@ void AudioOutput::setUp()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     snd_lib_error_set_handler(&quietAlsa);
     nameStreams();
+    m_decoders.emplace(MIX_INIT_MID);
+    if (!(m_decoders->initialised & MIX_INIT_MID))
+        m_midiProblem = std::string("cannot be played: SDL_mixer has no MIDI synthesiser (") + Mix_GetError() + ")";
 }
 
 bool AudioOutput::openOnce()
@@ -224,7 +240,7 @@ bool AudioOutput::openOnce()
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, m_driver.c_str(), SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && openOutput())
             return true;
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        quitDriver();
     }
     if (!chooseOutput()) {
         // Not even SDL's silent output opens: the cues stay silent.
@@ -255,7 +271,7 @@ bool AudioOutput::openDecoding()
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !openMixer()) {
         report("cannot decode the sounds", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        quitDriver();
         return false;
     }
     m_decoding = true;
@@ -364,7 +380,7 @@ void AudioOutput::retryLost()
         if (!m_driver.empty())
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, m_driver.c_str(), SDL_HINT_OVERRIDE);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || !openOutput()) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            quitDriver();
             return;
         }
         endLoss();
@@ -574,7 +590,7 @@ void AudioOutput::finishClosing()
     if (!m_closing.joinable())
         return;
     m_closing.join();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    quitDriver();
 }
 
 void AudioOutput::close()

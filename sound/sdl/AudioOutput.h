@@ -106,14 +106,24 @@ public:
 
     // Silences every channel and closes the output for good.
     void close();
+    // Whether the output's device died under it and is being tried again.
+    bool lost() const { return m_lost; }
+
+    // Why SDL_mixer cannot play MIDI here, if it cannot; known once SDL_mixer has been opened.
+    const std::optional<std::string>& midiProblem() const { return m_midiProblem; }
+    // Called on the main thread just before SDL's audio driver quits, over SDL 3 only: SDL 3
+    // destroys every audio stream of its own as its audio quits, and SDL_mixer's music plays
+    // through one, so the music must go first and be decoded again on the next driver.
+    void beforeDriverQuits(std::function<void()> call) { m_beforeDriverQuits = std::move(call); }
     // Waits until an output that is closing has closed; code that looks at SDL_mixer's state
     // itself, outside mix(), calls it first.
     void finishClosing();
 
 private:
     void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
-    // SDL's hints, once.
+    // SDL's hints and SDL_mixer's decoders, once.
     void setUp();
+    void quitDriver();
     bool openOnce();
     bool openDecoding();
     void closeDecoding();
@@ -149,6 +159,21 @@ private:
     // What the audio thread's calls reach this output through; gone with it.
     std::shared_ptr<AudioOutput*> m_self = std::make_shared<AudioOutput*>(this);
     bool m_setUp = false;
+    // SDL_mixer's decoders, initialised with the first opening and quit last, after every
+    // sound made with them is gone (SDL_mixer unloads its synthesiser's library then).
+    struct Decoders {
+        Decoders(const Decoders&) = delete;
+        Decoders& operator=(const Decoders&) = delete;
+        explicit Decoders(int flags)
+            : initialised(Mix_Init(flags))
+        {
+        }
+        ~Decoders() { Mix_Quit(); }
+        int initialised;
+    };
+    std::optional<Decoders> m_decoders;
+    std::optional<std::string> m_midiProblem;
+    std::function<void()> m_beforeDriverQuits;
     // Closed for good, or no output at all could be opened: nothing opens again.
     bool m_finished = false;
     bool m_outputOpen = false;

@@ -57,6 +57,10 @@ void SdlCuePlayer::prepare()
 void SdlCuePlayer::standBy()
 {
     m_output.standBy();
+    // A sound that had to go with the driver it was decoded on is decoded again now, before
+    // the click that plays it.
+    for (Cue cue : kAllCues)
+        open(cue);
 }
 
 void SdlCuePlayer::expectNoMore()
@@ -72,6 +76,9 @@ const LoadedSound* SdlCuePlayer::open(Cue cue)
 
 void SdlCuePlayer::play(Cue cue)
 {
+    // Opened first, so that a sound decoded anew is decoded for the output's own driver.
+    if (!m_output.lost())
+        m_output.open();
     const LoadedSound* sound = open(cue);
     m_opened[static_cast<std::size_t>(cue)] = sound;
     if (!sound)

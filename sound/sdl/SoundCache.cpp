@@ -99,10 +99,12 @@ SoundCache::SoundCache(AudioOutput& output, Report report)
     : m_output(output)
     , m_report(std::move(report))
 {
+    m_output.beforeDriverQuits([this] { forgetMusic(); });
 }
 
 SoundCache::~SoundCache()
 {
+    m_output.beforeDriverQuits({});
     clear();
 }
 
@@ -125,18 +127,12 @@ std::optional<const LoadedSound*> SoundCache::loaded(const std::string& path) co
 
 const LoadedSound* SoundCache::decode(Device device, const std::string& path)
 {
-    if (!m_decoders) {
-        limitOpenMp();
-        m_decoders.emplace(MIX_INIT_MID);
-        if (!(m_decoders->initialised & MIX_INIT_MID))
-            m_midiProblem = std::string("cannot be played: SDL_mixer has no MIDI synthesiser (") + Mix_GetError() + ")";
-    }
     LoadedSound& sound = m_sounds[path];
     std::optional<std::string> problem = fileProblem(path);
     if (!problem)
         problem = device == Device::Midi ? midiProblem(path) : wavProblem(path, kSampleRate);
-    if (!problem && device == Device::Midi && m_midiProblem)
-        problem = m_midiProblem;
+    if (!problem && device == Device::Midi)
+        problem = m_output.midiProblem();
     if (!problem && device == Device::Midi) {
         // The synthesiser has no instruments but the soundfont's, and every MIDI load reads
         // it afresh.
@@ -146,6 +142,7 @@ const LoadedSound* SoundCache::decode(Device device, const std::string& path)
             return nullptr;
         }
         Mix_SetSoundFonts(font.c_str());
+        limitOpenMp();
     }
     const std::optional<WavTruncation> truncation
         = !problem && device == Device::Wave ? wavTruncation(path) : std::nullopt;
@@ -171,10 +168,12 @@ const LoadedSound* SoundCache::decode(Device device, const std::string& path)
 
 void SoundCache::clear()
 {
-    m_output.mix([this] {
-        m_sounds.clear();
-        m_decoders.reset();
-    });
+    m_output.mix([this] { m_sounds.clear(); });
+}
+
+void SoundCache::forgetMusic()
+{
+    std::erase_if(m_sounds, [](const auto& sound) { return sound.second.music != nullptr; });
 }
 
 } // namespace sound

@@ -26,7 +26,7 @@
 namespace sound {
 
 // A decoded sound. Each part is freed with it, which must come before SDL_mixer's decoders
-// quit.
+// quit (see AudioOutput).
 struct LoadedSound {
     // The file a wave cue plays from, mapped, when it needs no converting; the chunk's
     // samples lie in it, so it goes after the chunk.
@@ -45,7 +45,7 @@ public:
     // The decoded file, decoded on first use; nullptr if it cannot be played, or if it has
     // never been decoded and cannot be now (the output lost, or closed for good).
     const LoadedSound* load(Device device, const std::string& path);
-    // Frees every sound, and SDL_mixer's decoders after them.
+    // Frees every sound.
     void clear();
 
 private:
@@ -54,25 +54,12 @@ private:
     // if it was never tried.
     std::optional<const LoadedSound*> loaded(const std::string& path) const;
     const LoadedSound* decode(Device device, const std::string& path);
+    // Frees the music, which is decoded again when it is next loaded.
+    void forgetMusic();
 
     AudioOutput& m_output;
     Report m_report;
-    // Why SDL_mixer cannot play MIDI, if it cannot.
-    std::optional<std::string> m_midiProblem;
-    // SDL_mixer's decoders, initialised with the first decoding; quit after the sounds made
-    // with them are freed.
-    struct Decoders {
-        Decoders(const Decoders&) = delete;
-        Decoders& operator=(const Decoders&) = delete;
-        explicit Decoders(int flags)
-            : initialised(Mix_Init(flags))
-        {
-        }
-        ~Decoders() { Mix_Quit(); }
-        int initialised;
-    };
-    std::optional<Decoders> m_decoders;
-    // Failures are kept too, so each problem is reported once. Freed before the decoders quit.
+    // Failures are kept too, so each problem is reported once.
     std::map<std::string, LoadedSound> m_sounds;
 };
 

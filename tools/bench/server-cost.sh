@@ -44,7 +44,7 @@ settled_state() {
     sink_state
 }
 
-# What the mixer shows for the game's stream while the fanfare plays.
+# What the mixer shows for the game's stream while the fanfare plays, with the buffer it has.
 stream_names() {
     if [[ $server_kind == pipewire-alone ]]; then
         pw-dump 2>/dev/null | python3 -c '
@@ -53,9 +53,9 @@ for o in json.load(sys.stdin):
     p = (o.get("info") or {}).get("props") or {}
     if p.get("media.class") == "Stream/Output/Audio":
         print("  " + ", ".join(f"{k}={p[k]!r}" for k in ("application.name", "node.name", "media.name",
-              "application.icon-name", "media.role", "application.id") if k in p))'
+              "application.icon-name", "media.role", "application.id", "node.latency") if k in p))'
     else
-        pactl list sink-inputs | grep -E '^\s*(application\.name|media\.name|application\.icon_name|media\.role|application\.id) =' |
+        pactl list sink-inputs | grep -E '^\s*(application\.name|media\.name|application\.icon_name|media\.role|application\.id|node\.latency) =|Latency:' |
             sed 's/^\s*/  /'
     fi
 }
