@@ -57,10 +57,18 @@ record_pipewire() { # recording
     # 1.6 put a file header before the samples unless told --raw.
     local raw=()
     if [[ $(pw-record --help 2>&1) == *--raw* ]]; then raw=(--raw); fi
+    local asked
+    asked=$(now)
     pw-record "${raw[@]}" --target game -P '{ stream.capture.sink = true }' --rate 44100 --channels 2 \
         --format s16 - >"$1" 2>"$server_dir/recorder.log" &
     recorder_pid=$!
-    wait_for 10 "the recording of PipeWire's sink" test -s "$1"
+    # The recorder records once WirePlumber has linked it to the sink; on a busy machine that
+    # has once taken over 10 s, and the logs say what held it when it takes too long.
+    if ! wait_for --or-not 30 "the recording of PipeWire's sink" test -s "$1"; then
+        tail -n 20 "$server_dir/recorder.log" "$server_dir/wireplumber.log" >&2
+        fail "the recording of PipeWire's sink within 30 s"
+    fi
+    echo "ok: PipeWire's sink recorded $(awk -v a="$asked" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }') s after the recorder started"
     note_recording_start "$1"
 }
 
