@@ -6,6 +6,7 @@
 #include "screen/qt/ProgramFolder.h"
 #include "screen/qt/QtTimerDriver.h"
 #include "screen/qt/StartSettings.h"
+#include "screen/qt/UiFont.h"
 #include "services/Random.h"
 #include "sound/player/ModulePlayer.h"
 #include "sound/player/StreamEnvironment.h"
@@ -115,6 +116,7 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     QApplication::setApplicationName(QStringLiteral("horserace"));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(HORSERACE_APP_ID));
+    screen::useUiFamiliesByDefault();
 
     const int status = play(hooks);
     // Qt 6.4's Wayland client can hang for good while it takes its connection down: when the

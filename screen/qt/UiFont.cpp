@@ -1,5 +1,6 @@
 #include "screen/qt/UiFont.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QStringList>
 
@@ -15,6 +16,12 @@ constexpr double kPixelsPerPoint = 20.0 / kTwipsPerPixel;
 // Room kept between a narrowed caption and its label's border, in logical pixels.
 constexpr int kCaptionPadding = 2;
 
+QStringList uiFamilies()
+{
+    return {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+            QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")};
+}
+
 } // namespace
 
 // The size is given in logical pixels, not points: the desktop's dpi need not match the
@@ -23,11 +30,29 @@ constexpr int kCaptionPadding = 2;
 QFont uiFont(const Font& font)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
-                   QStringLiteral("Noto Sans CJK JP"), QStringLiteral("sans-serif")});
+    f.setFamilies(uiFamilies());
     f.setPixelSize(static_cast<int>(std::lround(font.points * kPixelsPerPoint)));
     f.setBold(font.bold);
     return f;
+}
+
+void useUiFamiliesByDefault()
+{
+    // Nothing the game shows is drawn in the desktop's default font, but Qt still lays text
+    // out in it: a message box's label once before its own font applies, and its title,
+    // which Qt measures in the title bar's font to make the box at least as wide. That font
+    // has no kanji, so fontconfig's Japanese fallback for it is opened as well: two font
+    // files for the width of four kanji. In the captions' families, at the desktop's sizes,
+    // the kanji still measure a full em each, from the file the captions already opened.
+    const QByteArray titleBar = QByteArrayLiteral("QMdiSubWindowTitleBar");
+    QFont title = QApplication::font(titleBar.constData());
+    title.setFamilies(uiFamilies());
+    QFont font = QGuiApplication::font();
+    font.setFamilies(uiFamilies());
+    // QApplication::setFont would also drop the fonts the desktop's theme gives each kind of
+    // widget.
+    QGuiApplication::setFont(font);
+    QApplication::setFont(title, titleBar.constData());
 }
 
 // A little room is left on either side: the fallback fonts run a little wider than the one

@@ -97,6 +97,13 @@ wait_quit_shown
 shoot finished >/dev/null
 echo "ok: Quit shown"
 
+# Every caption and box is drawn, and every box's title measured, in the captions' gothic:
+# after a whole race the game has one font file open and no other.
+mapfile -t fonts < <(awk 'NF >= 6 { path = $6; for (i = 7; i <= NF; i++) path = path " " $i }
+                           NF >= 6 && tolower(path) ~ /\.(ttf|otf|ttc|pfb)$/ { print path }' "/proc/$game_pid/maps" | sort -u)
+((${#fonts[@]} == 1)) || fail "the game has ${#fonts[@]} font files open: ${fonts[*]}"
+echo "ok: one font file open (${fonts[0]})"
+
 # The silence after the finish is checked in the recording; it must reach that far.
 wait_for 5 "the recording past the finish" recorded_until "$(at "$finish" 1.5)"
 click_quit
