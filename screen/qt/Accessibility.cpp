@@ -27,6 +27,19 @@ QAccessibleInterface* gameWindowFactory(const QString& className, QObject* objec
     return nullptr;
 }
 
+// The track paints nothing, so the focus coming to it or leaving it changes nothing on the
+// screen; a plain widget repaints itself for either, and under the track that is the window's
+// whole field with every runner, in the frame the gate opens, all of it then copied out for
+// the X server in one piece. Without Q_OBJECT it is a plain widget to the accessibility layer.
+class Track final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
+};
+
 // Where the track lies between its rails, on the window.
 QRect trackRect(const GameWindow& window)
 {
@@ -57,7 +70,7 @@ void describeForAccessibility(GameWindow& window)
     // held it vanishes at the gate: a reader says its name alone, where the window would be
     // read with its description again. It paints nothing and lets every click through, and
     // Tab passes it by.
-    auto* track = new QWidget(&window);
+    auto* track = new Track(&window);
     track->setObjectName(QStringLiteral("track"));
     track->setAccessibleName(toQString(kTrackName));
     track->setAttribute(Qt::WA_TransparentForMouseEvents);

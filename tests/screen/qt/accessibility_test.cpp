@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLoggingCategory>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -344,6 +345,49 @@ TEST_F(AccessibilityTest, TheTrackTakesNoClickAndShowsNothing)
     const QImage without = window.grab().toImage();
     track()->show();
     EXPECT_EQ(with, without);
+}
+
+// The track shows nothing, so its taking the focus or giving it up repaints nothing under
+// it: the scene is repainted only where something in it changed.
+TEST_F(AccessibilityTest, TheFocusComingToTheTrackOrLeavingItRepaintsNoneOfTheScene)
+{
+    ASSERT_NE(track(), nullptr);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    // Where the window and the track are painted from now on, in the window's pixels.
+    class PaintLog : public QObject {
+    public:
+        QRegion painted;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                auto* widget = static_cast<QWidget*>(watched);
+                painted
+                    |= static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(widget->window(), QPoint()));
+            }
+            return false;
+        }
+    } log;
+    window.installEventFilter(&log);
+    track()->installEventFilter(&log);
+
+    QPushButton* start = window.button(screen::Button::Start);
+    ASSERT_EQ(QApplication::focusWidget(), start);
+    window.setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), track());
+    start->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), start);
+
+    // Start, outside the track, shows the focus leaving it and coming back.
+    EXPECT_TRUE(log.painted.intersects(start->geometry())) << "no paint event seen at all";
+    EXPECT_FALSE(log.painted.intersects(track()->geometry()))
+        << "repainted on the track: " << log.painted.intersected(track()->geometry()).boundingRect().width() << "x"
+        << log.painted.intersected(track()->geometry()).boundingRect().height();
 }
 
 TEST_F(AccessibilityTest, AfterTheRaceQuitTakesTheFocusFromTheTrackAndTabKeepsIt)

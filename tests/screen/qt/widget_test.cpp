@@ -151,6 +151,27 @@ TEST_F(WidgetTest, EveryRailPostIsPaintedWhiteInItsBorderOnTheField)
     EXPECT_EQ(posts, 2 * screen::detail::kPostsPerRail);
 }
 
+// Where what the window shows differs from a full repaint of the same scene: none, or how
+// many pixels and the first of them.
+::testing::AssertionResult showsAFullRepaint(const QImage& shown, const QImage& full)
+{
+    if (shown.size() != full.size())
+        return ::testing::AssertionFailure() << "the window shows " << shown.width() << "x" << shown.height()
+                                             << ", a full repaint is " << full.width() << "x" << full.height();
+    int wrong = 0;
+    QPoint first;
+    for (int y = 0; y < full.height(); ++y) {
+        for (int x = 0; x < full.width(); ++x) {
+            if (shown.pixel(x, y) != full.pixel(x, y) && wrong++ == 0)
+                first = {x, y};
+        }
+    }
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels differ from a full repaint, the first at " << first.x()
+                                         << "," << first.y();
+}
+
 // The window repaints only what changed; what it shows after the runners moved must be
 // what a full repaint of the same scene shows, with no trail left behind a runner.
 TEST_F(WidgetTest, AfterTheRunnersMovedTheScreenShowsWhatAFullRepaintWould)
@@ -160,18 +181,25 @@ TEST_F(WidgetTest, AfterTheRunnersMovedTheScreenShowsWhatAFullRepaintWould)
     runWithEvents(time, game.clock(), time.now() + 9000ms + 2s);
     ASSERT_LT(game.scene().runnerLeft(1), screen::kLayout[screen::runnerElement(1)].x - 300) << "the field is running";
 
-    const QImage shown = onScreen();
-    const QImage full = window.grab().toImage();
-    ASSERT_EQ(shown.size(), full.size());
-    int wrong = 0;
-    QPoint first;
-    for (int y = 0; y < full.height(); ++y) {
-        for (int x = 0; x < full.width(); ++x) {
-            if (shown.pixel(x, y) != full.pixel(x, y) && wrong++ == 0)
-                first = {x, y};
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "pixels that differ from a full repaint, the first at " << first.x() << "," << first.y();
+    EXPECT_TRUE(showsAFullRepaint(onScreen(), window.grab().toImage()));
+}
+
+// Nothing repaints the whole scene on the way, not the track taking the focus as the gate
+// opens nor giving it up to Quit: the finished race on the screen is the runners' last
+// frames over what was painted before.
+TEST_F(WidgetTest, AfterTheRaceTheScreenShowsWhatAFullRepaintWould)
+{
+    MessageBoxAnswerer answerer;
+    QTest::mouseClick(window.option(2), Qt::LeftButton);
+    QTest::mouseClick(window.button(screen::Button::Start), Qt::LeftButton);
+    // An option holds the focus as the gate opens, so the track takes it.
+    window.option(2)->setFocus();
+    runUntilFinished();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(QApplication::focusWidget(), window.button(screen::Button::Quit));
+
+    EXPECT_TRUE(showsAFullRepaint(onScreen(), window.grab().toImage()));
 }
 
 TEST_F(WidgetTest, TheFinishLineStaysVisibleAcrossARunnerPassingUnderIt)
