@@ -99,7 +99,7 @@ SoundCache::SoundCache(AudioOutput& output, Report report)
     : m_output(output)
     , m_report(std::move(report))
 {
-    m_output.beforeDriverQuits([this] { forgetMusic(); });
+    m_output.beforeDriverQuits([this] { freeMusic(); });
 }
 
 SoundCache::~SoundCache()
@@ -171,7 +171,7 @@ void SoundCache::clear()
     m_output.mix([this] { m_sounds.clear(); });
 }
 
-void SoundCache::forgetMusic()
+void SoundCache::freeMusic()
 {
     std::erase_if(m_sounds, [](const auto& sound) { return sound.second.music != nullptr; });
 }

@@ -55,7 +55,7 @@ private:
     std::optional<const LoadedSound*> loaded(const std::string& path) const;
     const LoadedSound* decode(Device device, const std::string& path);
     // Frees the music, which is decoded again when it is next loaded.
-    void forgetMusic();
+    void freeMusic();
 
     AudioOutput& m_output;
     Report m_report;

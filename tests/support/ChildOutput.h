@@ -3,10 +3,12 @@
 // A part of a test run in a child process of its own, for what must not reach the test's own
 // process (fontconfig set up afresh, a user id dropped), and what the child wrote.
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 
 namespace testing_support {
@@ -41,6 +43,29 @@ ChildOutput runInChild(Child&& child)
     ::close(out[0]);
     ::waitpid(pid, &result.status, 0);
     return result;
+}
+
+// What `ask` says of `path`, asked in a child process by a user that the file's mode binds:
+// root reads a file of mode 000 all the same, so a child of root's drops to nobody (65534)
+// first. `path` lies two folders down in a test folder that user must be able to enter.
+template <typename Ask>
+std::string askedUnprivileged(const std::string& path, Ask&& ask)
+{
+    return runInChild([&] {
+               std::string said;
+               if (::geteuid() == 0
+                   && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
+                       || ::setresuid(65534, 65534, 65534) != 0)) {
+                   said = "could not drop to uid 65534";
+               } else if (::access(std::filesystem::path(path).parent_path().parent_path().c_str(), X_OK) != 0) {
+                   said = "the test folder is out of the unprivileged user's reach";
+               } else {
+                   said = ask(path);
+               }
+               [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, said.data(), said.size());
+               ::_exit(0);
+           })
+        .written;
 }
 
 } // namespace testing_support

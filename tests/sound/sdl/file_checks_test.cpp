@@ -7,7 +7,6 @@
 #include "support/WavFile.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,26 +110,12 @@ std::optional<std::string> wavCueProblem(const std::string& path)
     return sound::wavProblem(path, 44100);
 }
 
-// What `check` says of `path`, asked in a child process by a user that the file's mode
-// binds: root reads a file of mode 000 all the same, so a child of root's drops to nobody
-// (65534) first. "\x01" stands for nothing said.
+// What the checks say of `path`, asked as a user that the file's mode binds; "\x01" stands
+// for nothing said.
 std::string askedUnprivileged(const std::string& path)
 {
-    return testing_support::runInChild([&path] {
-               std::string said;
-               if (::geteuid() == 0
-                   && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
-                       || ::setresuid(65534, 65534, 65534) != 0)) {
-                   said = "could not drop to uid 65534";
-               } else if (::access(fs::path(path).parent_path().parent_path().c_str(), X_OK) != 0) {
-                   said = "the test folder is out of the unprivileged user's reach";
-               } else {
-                   said = wavCueProblem(path).value_or("\x01");
-               }
-               [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, said.data(), said.size());
-               ::_exit(0);
-           })
-        .written;
+    return testing_support::askedUnprivileged(path,
+                                              [](const std::string& p) { return wavCueProblem(p).value_or("\x01"); });
 }
 
 class PathProblemTest : public FolderTest, public ::testing::WithParamInterface<PathCase> {};

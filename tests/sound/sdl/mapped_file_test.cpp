@@ -7,7 +7,6 @@
 #include "support/ChildOutput.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -395,27 +394,13 @@ struct PathCase {
 
 class MappedFilePathTest : public MappedFileTest, public ::testing::WithParamInterface<PathCase> {};
 
-// What mapFile says of `path`, asked in a child process by a user that the file's mode binds:
-// root reads a file of mode 000 all the same, so a child of root's drops to nobody (65534)
-// first.
+// What the checks say of `path`, asked as a user that the file's mode binds.
 std::string askedUnprivileged(const std::string& path)
 {
-    return testing_support::runInChild([&path] {
-               std::string said;
-               if (::geteuid() == 0
-                   && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0
-                       || ::setresuid(65534, 65534, 65534) != 0)) {
-                   said = "could not drop to uid 65534";
-               } else if (::access(fs::path(path).parent_path().parent_path().c_str(), X_OK) != 0) {
-                   said = "the test folder is out of the unprivileged user's reach";
-               } else {
-                   const sound::FileMapping mapping = sound::mapFile(path);
-                   said = mapping.file ? "mapped" : mapping.problem.value_or("neither mapped nor said why");
-               }
-               [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, said.data(), said.size());
-               ::_exit(0);
-           })
-        .written;
+    return testing_support::askedUnprivileged(path, [](const std::string& p) {
+        const sound::FileMapping mapping = sound::mapFile(p);
+        return mapping.file ? std::string("mapped") : mapping.problem.value_or("neither mapped nor said why");
+    });
 }
 
 TEST_P(MappedFilePathTest, EachProblemNamesItsCause)
