@@ -116,7 +116,7 @@ int runGame(int argc, char** argv, const RunHooks& hooks)
     QApplication::setApplicationName(QStringLiteral("horserace"));
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(HORSERACE_APP_ID));
-    screen::useUiFamiliesByDefault();
+    screen::useUiFamiliesByDefault(screen::installedUiFamilies());
 
     const int status = play(hooks);
     // Qt 6.4's Wayland client can hang for good while it takes its connection down: when the

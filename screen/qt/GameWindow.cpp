@@ -122,7 +122,7 @@ void GameWindow::createWidgets()
         button->setObjectName(e.kind == Kind::OptionButton         ? QStringLiteral("option%1").arg(e.runner())
                                   : e.id.item == Item::StartButton ? QStringLiteral("start")
                                                                    : QStringLiteral("quit"));
-        button->setFont(uiFont(e.font));
+        button->setFont(uiFont(e.font, m_families));
         button->setStyle(buttonStyle);
         button->setGeometry(toPixels(m_scene.rect(i)));
         button->setVisible(m_scene.visible(i));

@@ -7,6 +7,7 @@
 #include "screen/SceneModel.h"
 #include "screen/qt/Announcer.h"
 #include "screen/qt/ScenePainter.h"
+#include "screen/qt/UiFont.h"
 
 #include <QWidget>
 
@@ -56,7 +57,9 @@ private:
     bool heldByAButton() const;
 
     SceneModel& m_scene;
-    ScenePainter m_painter{m_scene};
+    // Of every caption, button and label.
+    const QStringList m_families = installedUiFamilies();
+    ScenePainter m_painter{m_scene, m_families};
     // The widget of each button element, by layout position; nullptr for painted elements.
     std::vector<QAbstractButton*> m_buttons;
     bool m_painted = false;

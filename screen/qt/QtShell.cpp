@@ -62,7 +62,7 @@ void QtShell::messageBox(std::string_view text)
     auto* box = new HeldMessageBox(toQString(kApplicationTitle), toQString(text), &m_window);
     // In the captions' gothic: the system's default sans and its own Japanese fallback would
     // be two more font files to open for one line of text.
-    box->setFont(uiFont(Font{}));
+    box->setFont(uiFont(Font{}, installedUiFamilies()));
     box->setWindowModality(Qt::NonModal);
     QEventLoop loop;
     QObject::connect(box, &QMessageBox::finished, &loop, &QEventLoop::quit);

@@ -26,7 +26,7 @@ QRect coverage(const Element& e, const TwipRect& rect)
 
 } // namespace
 
-ScenePainter::ScenePainter(const SceneModel& scene)
+ScenePainter::ScenePainter(const SceneModel& scene, const QStringList& families)
     : m_scene(scene)
 {
     // Pixmaps are kept in the screen's own format, so drawing one is a plain copy.
@@ -36,7 +36,7 @@ ScenePainter::ScenePainter(const SceneModel& scene)
     for (std::size_t i = 0; i < kLayout.size(); ++i) {
         const Element& e = kLayout[i];
         if (e.kind == Kind::Label)
-            m_labelFonts[i] = fittedFont(uiFont(e.font), toQString(e.caption), e.width / kTwipsPerPixel);
+            m_labelFonts[i] = fittedFont(uiFont(e.font, families), toQString(e.caption), e.width / kTwipsPerPixel);
     }
 }
 

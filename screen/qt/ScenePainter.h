@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QRegion>
+#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -20,7 +21,8 @@ namespace screen {
 
 class ScenePainter {
 public:
-    explicit ScenePainter(const SceneModel& scene);
+    // The captions are drawn in the given font families.
+    ScenePainter(const SceneModel& scene, const QStringList& families);
 
     // Makes the pictures and the captions' placing for a scale; later scales replace it.
     void prepare(qreal scale);

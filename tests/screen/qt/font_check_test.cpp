@@ -1,12 +1,20 @@
-// The captions' font check: with the usual fonts, with only a Latin one, with none at all.
-// Fontconfig reads its configuration once a process, so each font set is asked in a
-// process of its own: this test program run again with a fontconfig of the case's.
+// The captions' font check, and the families the game's fonts are given: with the usual
+// fonts, with only the free gothic, with only a Latin one, with none at all. Fontconfig reads
+// its configuration once a process, so each font set is asked in a process of its own: this
+// test program run again with a fontconfig of the case's.
 
+#include "race/Race.h"
+#include "screen/Layout.h"
 #include "screen/qt/FontCheck.h"
+#include "screen/qt/QtText.h"
+#include "screen/qt/UiFont.h"
 #include "support/ChildOutput.h"
 #include "support/QtSupport.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Set to what the child is to print: "check" for the font check's line, "families" for the
+// families the game gives its fonts and, after a newline, the family Qt takes from the whole
+// list.
 constexpr const char* kChildVariable = "HORSERACE_FONT_CHECK_CHILD";
 // What the child prints where the check has nothing to say.
 constexpr const char* kNothing = "(nothing)";
@@ -47,8 +58,13 @@ QFont gamesFont()
     char name[] = "font_check_test";
     char* argv[] = {name, nullptr};
     const QGuiApplication application(argc, argv);
-    const auto line = screen::missingFontLine(gamesFont());
-    std::printf("%s", line ? line->c_str() : kNothing);
+    if (std::string_view(std::getenv(kChildVariable)) == "families") {
+        const QString taken = QFontInfo(screen::uiFont(screen::Font{})).family();
+        std::printf("%s\n%s", qPrintable(screen::installedUiFamilies().join(QLatin1Char('|'))), qPrintable(taken));
+    } else {
+        const auto line = screen::missingFontLine(gamesFont());
+        std::printf("%s", line ? line->c_str() : kNothing);
+    }
     std::fflush(stdout);
     std::_Exit(0);
 }();
@@ -59,6 +75,56 @@ TEST(FontCheckTest, TheGamesOwnFontListHasTheCaptions)
 {
     EXPECT_TRUE(screen::captionsHaveAFont(gamesFont()));
     EXPECT_EQ(screen::missingFontLine(gamesFont()), std::nullopt);
+}
+
+// Every text the game shows, in the font it is shown in, draws the same pixels in the one
+// installed family as in the whole list: the captions (the labels' also narrowed to their
+// boxes, as they are painted), the buttons', the messages and their title.
+TEST(UiFamiliesTest, EveryTextDrawsTheSameInTheInstalledFamilyAsInTheWholeList)
+{
+    struct Text {
+        QString text;
+        screen::Font font;
+        int fitWidth; // the label's width in logical pixels; 0 for a text not narrowed
+    };
+    std::vector<Text> texts;
+    for (const screen::Element& e : screen::kLayout) {
+        if (!e.caption.empty())
+            texts.push_back({screen::toQString(e.caption), e.font,
+                             e.kind == screen::Kind::Label ? e.width / screen::kTwipsPerPixel : 0});
+    }
+    for (std::string_view message : race::kWinnerMessages) {
+        if (!message.empty())
+            texts.push_back({screen::toQString(message), screen::Font{}, 0});
+    }
+    for (std::string_view text : {race::kHitMessage, race::kMissMessage, screen::kApplicationTitle})
+        texts.push_back({screen::toQString(text), screen::Font{}, 0});
+
+    const QStringList installed = screen::installedUiFamilies();
+    ASSERT_EQ(installed.size(), 1) << "none of the game's families is installed here";
+    const auto drawn = [](const QFont& font, const QString& text, qreal scale) {
+        const QSize size = QFontMetrics(font).size(0, text) + QSize(8, 8);
+        QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setFont(font);
+        p.drawText(QRectF(QPointF(), size), Qt::AlignCenter, text);
+        return image;
+    };
+    for (const Text& t : texts) {
+        QFont whole = screen::uiFont(t.font);
+        QFont alone = screen::uiFont(t.font, installed);
+        if (t.fitWidth > 0) {
+            whole = screen::fittedFont(whole, t.text, t.fitWidth);
+            alone = screen::fittedFont(alone, t.text, t.fitWidth);
+        }
+        EXPECT_EQ(alone.stretch(), whole.stretch()) << qPrintable(t.text);
+        EXPECT_EQ(QFontInfo(alone).family(), QFontInfo(whole).family()) << qPrintable(t.text);
+        for (qreal scale : {1.0, 1.5, 2.0})
+            EXPECT_TRUE(drawn(alone, t.text, scale) == drawn(whole, t.text, scale))
+                << qPrintable(t.text) << " at scale " << scale;
+    }
 }
 
 TEST(FontCheckTest, ALatinFontIsEnoughWhenAJapaneseOneIsInstalledToFallBackTo)
@@ -73,6 +139,9 @@ struct FontSet {
     // The one folder fontconfig is given; nullptr for the system's own configuration.
     const char* fontFolder;
     std::optional<std::string> line;
+    // The families the game gives its fonts, joined by "|"; nullptr where that is the family
+    // Qt takes from the whole list, alone, whichever it is on this system.
+    const char* families;
 
     friend void PrintTo(const FontSet& f, std::ostream* os) { *os << f.name; }
 };
@@ -80,14 +149,27 @@ struct FontSet {
 class FontSetTest : public ::testing::TestWithParam<FontSet> {
 protected:
     fs::path folder = fs::temp_directory_path() / ("horserace-fonts-" + std::to_string(::getpid()));
+    std::string emptyFolder = (folder / "empty").string();
 
     void SetUp() override { fs::create_directories(folder / "empty"); }
     void TearDown() override { fs::remove_all(folder); }
 
-    // What the check says in a process whose fontconfig knows `fontFolder` alone.
-    std::string askedWith(const char* fontFolder)
+    // The folder fontconfig is to be given, or nullptr for the system's own configuration.
+    const char* fontFolder()
     {
-        std::vector<std::string> variables{std::string(kChildVariable) + "=1"};
+        const char* fontFolder = GetParam().fontFolder;
+        if (fontFolder && std::string_view(fontFolder) == "empty")
+            return emptyFolder.c_str();
+        if (fontFolder) {
+            EXPECT_TRUE(fs::is_directory(fontFolder)) << fontFolder << " is not installed";
+        }
+        return fontFolder;
+    }
+
+    // What the child says of `what` in a process whose fontconfig knows `fontFolder` alone.
+    std::string askedWith(const char* what, const char* fontFolder)
+    {
+        std::vector<std::string> variables{std::string(kChildVariable) + "=" + what};
         for (char** v = environ; *v; ++v) {
             if (std::string_view(*v).rfind("FONTCONFIG_FILE=", 0) != 0)
                 variables.emplace_back(*v);
@@ -117,27 +199,41 @@ protected:
 
 TEST_P(FontSetTest, TheLineOnStderrSaysWhatIsMissingAndWhichPackageHasIt)
 {
-    const char* fontFolder = GetParam().fontFolder;
-    const std::string empty = (folder / "empty").string();
-    if (fontFolder && std::string_view(fontFolder) == "empty") {
-        fontFolder = empty.c_str();
-    } else if (fontFolder) {
-        ASSERT_TRUE(fs::is_directory(fontFolder)) << fontFolder << " is not installed";
+    EXPECT_EQ(askedWith("check", fontFolder()), GetParam().line.value_or(kNothing));
+}
+
+// The game's fonts name the family Qt would take from the whole list, alone; with none of
+// the list installed they keep the list, for fontconfig's stand-ins.
+TEST_P(FontSetTest, TheGamesFontsAreGivenTheFirstInstalledFamilyAloneOrElseTheWholeList)
+{
+    const std::string said = askedWith("families", fontFolder());
+    const std::size_t newline = said.find('\n');
+    ASSERT_NE(newline, std::string::npos) << said;
+    const std::string families = said.substr(0, newline);
+    const std::string taken = said.substr(newline + 1);
+    if (GetParam().families) {
+        EXPECT_EQ(families, GetParam().families);
+    } else {
+        EXPECT_EQ(QString::fromStdString(families).compare(QString::fromStdString(taken), Qt::CaseInsensitive), 0)
+            << families << " where Qt takes " << taken << " from the whole list";
     }
-    EXPECT_EQ(askedWith(fontFolder), GetParam().line.value_or(kNothing));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fonts, FontSetTest,
-    ::testing::Values(FontSet{"the_usual_fonts", nullptr, std::nullopt},
+    ::testing::Values(FontSet{"the_usual_fonts", nullptr, std::nullopt, nullptr},
+                      FontSet{"the_free_gothic_alone", "/usr/share/fonts/opentype/ipafont-gothic", std::nullopt,
+                              "IPAPGothic"},
                       FontSet{"a_latin_font_alone", "/usr/share/fonts/truetype/dejavu",
                               "horserace: no installed font has the Japanese characters of the captions, which show "
                               "as boxes; the game wants the font \"ＭＳ Ｐゴシック\", and the Debian package "
-                              "fonts-ipafont-gothic provides one like it"},
+                              "fonts-ipafont-gothic provides one like it",
+                              "ＭＳ Ｐゴシック|MS PGothic|IPAPGothic|Noto Sans CJK JP|sans-serif"},
                       // "empty": a folder of the test's own with nothing in it.
                       FontSet{"no_font_at_all", "empty",
                               "horserace: no font is installed at all, so every caption, message and button shows "
-                              "as boxes; the Debian package fonts-ipafont-gothic provides the one the game wants"}),
+                              "as boxes; the Debian package fonts-ipafont-gothic provides the one the game wants",
+                              "ＭＳ Ｐゴシック|MS PGothic|IPAPGothic|Noto Sans CJK JP|sans-serif"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

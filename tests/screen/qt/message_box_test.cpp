@@ -144,10 +144,10 @@ TEST(MessageBoxes, EachStaysUntilTheNextHasTheKeyboardAndTheLastGoesWhenNoneFoll
 // has opened one before.)
 TEST(MessageBoxFonts, ABoxOpensNoFontFileTheCaptionsHadNot)
 {
-    screen::useUiFamiliesByDefault();
+    screen::useUiFamiliesByDefault(screen::installedUiFamilies());
     QWidget window;
     auto* caption = new QLabel(QStringLiteral("スタート"), &window);
-    caption->setFont(screen::uiFont(screen::Font{}));
+    caption->setFont(screen::uiFont(screen::Font{}, screen::installedUiFamilies()));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.grab();
@@ -189,7 +189,7 @@ TEST_P(MessageBoxSize, IsTheSameInTheGamesDefaultFonts)
     const std::vector<const char*> texts{"一着は１番でした。", "予想的中！", "予想はずれ"};
     for (const char* text : texts)
         shell.messageBox(text);
-    screen::useUiFamiliesByDefault();
+    screen::useUiFamiliesByDefault(screen::installedUiFamilies());
     for (const char* text : texts)
         shell.messageBox(text);
 
