@@ -57,7 +57,7 @@ private:
     bool heldByAButton() const;
 
     SceneModel& m_scene;
-    // Of every caption, button and label.
+    // The font families of the window's captions, buttons and labels alike, looked up once.
     const QStringList m_families = installedUiFamilies();
     ScenePainter m_painter{m_scene, m_families};
     // The widget of each button element, by layout position; nullptr for painted elements.
