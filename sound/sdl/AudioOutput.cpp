@@ -90,17 +90,10 @@ AudioOutput::~AudioOutput()
 {
     close();
     m_takenUp.clear();
-    m_decoders.reset();
 }
 
 void AudioOutput::quitDriver()
 {
-    if (overSdl3()) {
-        // What the music was would be taken up on a stream that is gone.
-        m_music.reset();
-        if (m_beforeDriverQuits)
-            m_beforeDriverQuits();
-    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
@@ -166,7 +159,6 @@ bool AudioOutput::openOutput()
     }
     g_open = this;
     Mix_ChannelFinished([](int) { soundEnded(); });
-    Mix_HookMusicFinished([] { soundEnded(); });
     return true;
 }
 
@@ -219,9 +211,6 @@ void AudioOutput::setUp()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     snd_lib_error_set_handler(&quietAlsa);
     nameStreams();
-    m_decoders.emplace(MIX_INIT_MID);
-    if (!(m_decoders->initialised & MIX_INIT_MID))
-        m_midiProblem = std::string("cannot be played: SDL_mixer has no MIDI synthesiser (") + Mix_GetError() + ")";
 }
 
 bool AudioOutput::openOnce()
@@ -349,8 +338,11 @@ void AudioOutput::outputLost()
     // What still sounds is taken up again once the output is back; what has ended is not.
     mix([this] {
         std::erase_if(m_playing, [](const auto& playing) { return !Mix_Playing(playing.first); });
-        if (!Mix_PlayingMusic())
+        if (!musicPlaying())
             m_music.reset();
+        // The music is left where it was, to go on from there.
+        Mix_HookMusic(nullptr, nullptr);
+        m_hooked = nullptr;
     });
     closeOutput();
     m_lost = true;
@@ -410,11 +402,14 @@ void AudioOutput::takeUp()
         m_takenUp[channel] = std::move(remainder);
     }
     if (m_music) {
-        Mix_VolumeMusic(m_music->volume);
-        const double seconds = std::chrono::duration<double>(now - m_music->since).count();
-        // Where the music cannot be wound on, it stays silent rather than start again.
-        if (Mix_PlayMusic(m_music->music, 0) == 0 && Mix_SetMusicPosition(seconds) != 0)
-            Mix_HaltMusic();
+        // Rendered unheard up to where it would be by now, so what follows is what would
+        // have sounded.
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_music->since).count();
+        m_music->music->windOn(static_cast<std::uint64_t>(ms) * kSampleRate / 1000);
+        if (m_music->music->playing())
+            hookMusic(m_music->music);
+        else
+            m_music.reset();
     }
     rest();
 }
@@ -432,15 +427,47 @@ void AudioOutput::playChunk(int channel, Mix_Chunk* chunk, int volume)
     });
 }
 
-void AudioOutput::playMusic(Mix_Music* music, int volume)
+void AudioOutput::playMusic(MidiSynth* music, int volume)
 {
     m_music = Playing{nullptr, music, volume, Clock::now()};
+    // While the output is lost the music starts unheard, to be wound on once it is back.
+    music->start(volume);
     if (m_lost || !open())
         return;
+    mix([&] { hookMusic(music); });
+}
+
+void AudioOutput::hookMusic(MidiSynth* music)
+{
+    music->onEnd([] { soundEnded(); });
+    m_hooked = music;
+    Mix_HookMusic(&MidiSynth::mix, music);
+}
+
+void AudioOutput::fadeOutMusic(int ms)
+{
     mix([&] {
-        Mix_VolumeMusic(volume);
-        Mix_PlayMusic(music, 0);
+        if (m_hooked)
+            m_hooked->fadeOut(ms);
     });
+}
+
+void AudioOutput::dropMusic(MidiSynth* music)
+{
+    if (m_music && m_music->music == music)
+        m_music.reset();
+    if (m_hooked != music)
+        return;
+    mix([this] {
+        Mix_HookMusic(nullptr, nullptr);
+        m_hooked->halt();
+        m_hooked = nullptr;
+    });
+}
+
+bool AudioOutput::musicPlaying() const
+{
+    return m_hooked && m_hooked->playing();
 }
 
 void AudioOutput::forget(int channel)
@@ -450,6 +477,9 @@ void AudioOutput::forget(int channel)
 
 void AudioOutput::forgetMusic()
 {
+    // Music left where it was by a lost output is not to go on.
+    if (m_music && m_music->music != m_hooked)
+        m_music->music->halt();
     m_music.reset();
 }
 
@@ -499,7 +529,7 @@ void AudioOutput::expectMore(bool more)
 void AudioOutput::rest()
 {
     closeDecoding();
-    if (!m_outputOpen || mix([] { return Mix_Playing(-1) > 0 || Mix_PlayingMusic(); }))
+    if (!m_outputOpen || mix([this] { return Mix_Playing(-1) > 0 || musicPlaying(); }))
         return;
     if (!m_expectingMore) {
         closeOutput();
@@ -510,7 +540,7 @@ void AudioOutput::rest()
 
 void AudioOutput::standBy()
 {
-    if (open() && mix([] { return Mix_Playing(-1) == 0 && !Mix_PlayingMusic(); }))
+    if (open() && mix([this] { return Mix_Playing(-1) == 0 && !musicPlaying(); }))
         hold();
 }
 
@@ -541,12 +571,14 @@ void AudioOutput::stopOutput()
 {
     m_watch.reset();
     Mix_ChannelFinished(nullptr);
-    Mix_HookMusicFinished(nullptr);
     g_open = nullptr;
     // Closing waits for the audio thread, which must not be left waiting on the lock.
     wake();
     Mix_HaltChannel(-1);
-    Mix_HaltMusic();
+    Mix_HookMusic(nullptr, nullptr);
+    if (m_hooked)
+        m_hooked->halt();
+    m_hooked = nullptr;
     m_takenUp.clear();
     // Taken out under the output's lock: the audio thread is done with the limiter.
     Mix_SetPostMix(nullptr, nullptr);

@@ -1,7 +1,8 @@
 #pragma once
 
 // The audio output's life on SDL2_mixer, which is the one way into SDL_mixer for the sound
-// module (see mix()).
+// module (see mix()). The music plays on a synthesiser of the module's own, hooked into the
+// mixer as its music (see MidiSynth).
 //
 // An open output costs the sound server work all the time, silence too, and keeps its sound
 // card awake, so the output is open only while something can sound, and SDL's audio driver,
@@ -22,6 +23,7 @@
 // tried, then the output plays into SDL's silent dummy output, saying once what was tried.
 
 #include "sound/player/SoundPlayer.h"
+#include "sound/sdl/MidiSynth.h"
 #include "sound/sdl/MixerObjects.h"
 #include "sound/sdl/PeakLimiter.h"
 
@@ -70,11 +72,17 @@ public:
     // the output if it is closed. While the output is lost they start where they would be
     // once it is back.
     void playChunk(int channel, Mix_Chunk* chunk, int volume);
-    void playMusic(Mix_Music* music, int volume);
+    void playMusic(MidiSynth* music, int volume);
     // The cue on the channel (or the music) is stopping: it is not to be taken up again
     // when a lost output comes back.
     void forget(int channel);
     void forgetMusic();
+    // Fades the music out over `ms`, as SDL_mixer fades its own, if it plays on the output.
+    void fadeOutMusic(int ms);
+    // Whether the music sounds on the output.
+    bool musicPlaying() const;
+    // The music is about to be freed: it stops, and nothing of the output's refers to it.
+    void dropMusic(MidiSynth* music);
 
     // Runs `what` while the audio thread waits between buffers, so that what it finds of a
     // channel (still playing) stays true until it has acted on it (an effect registered).
@@ -109,19 +117,13 @@ public:
     // Whether the output's device died under it and is being tried again.
     bool lost() const { return m_lost; }
 
-    // Why SDL_mixer cannot play MIDI here, if it cannot; known once SDL_mixer has been opened.
-    const std::optional<std::string>& midiProblem() const { return m_midiProblem; }
-    // Called on the main thread just before SDL's audio driver quits, over SDL 3 only: SDL 3
-    // destroys every audio stream of its own as its audio quits, and SDL_mixer's music plays
-    // through one, so the music must go first and be decoded again on the next driver.
-    void beforeDriverQuits(std::function<void()> call) { m_beforeDriverQuits = std::move(call); }
     // Waits until an output that is closing has closed; code that looks at SDL_mixer's state
     // itself, outside mix(), calls it first.
     void finishClosing();
 
 private:
     void report(const std::string& what, const std::string& why) const { m_report(what + ": " + why); }
-    // SDL's hints and SDL_mixer's decoders, once.
+    // SDL's hints, once.
     void setUp();
     void quitDriver();
     bool openOnce();
@@ -142,6 +144,8 @@ private:
     void hold();
     void nameStreams() const;
     static void soundEnded();
+    // The music hooked into the mixer, from its start or from where it was.
+    void hookMusic(MidiSynth* music);
     static void postMix(void* output, Uint8* stream, int length);
     // Has the main thread told, once an output, that the output is lost; from any thread.
     void tellLost();
@@ -159,21 +163,6 @@ private:
     // What the audio thread's calls reach this output through; gone with it.
     std::shared_ptr<AudioOutput*> m_self = std::make_shared<AudioOutput*>(this);
     bool m_setUp = false;
-    // SDL_mixer's decoders, initialised with the first opening and quit last, after every
-    // sound made with them is gone (SDL_mixer unloads its synthesiser's library then).
-    struct Decoders {
-        Decoders(const Decoders&) = delete;
-        Decoders& operator=(const Decoders&) = delete;
-        explicit Decoders(int flags)
-            : initialised(Mix_Init(flags))
-        {
-        }
-        ~Decoders() { Mix_Quit(); }
-        int initialised;
-    };
-    std::optional<Decoders> m_decoders;
-    std::optional<std::string> m_midiProblem;
-    std::function<void()> m_beforeDriverQuits;
     // Closed for good, or no output at all could be opened: nothing opens again.
     bool m_finished = false;
     bool m_outputOpen = false;
@@ -202,12 +191,15 @@ private:
     // What plays on a channel (and on the music stream), since when, for taking it up again.
     struct Playing {
         const Mix_Chunk* chunk = nullptr;
-        Mix_Music* music = nullptr;
+        MidiSynth* music = nullptr;
         int volume = 0;
         Clock::time_point since;
     };
     std::map<int, Playing> m_playing;
     std::optional<Playing> m_music;
+    // The music the open output's mixer renders; it stops with the output, but not with a
+    // lost one, whose music goes on from where it was once the output is back.
+    MidiSynth* m_hooked = nullptr;
     // The rest of a wave taken up again, playing from inside the sound's own samples.
     std::map<int, ChunkPtr> m_takenUp;
     bool m_lost = false;

@@ -57,8 +57,8 @@ void SdlCuePlayer::prepare()
 void SdlCuePlayer::standBy()
 {
     m_output.standBy();
-    // A sound that had to go with the driver it was decoded on is decoded again now, before
-    // the click that plays it.
+    // A sound that could not be decoded as the player prepared (its output lost then) is
+    // decoded now, before the click that plays it.
     for (Cue cue : kAllCues)
         open(cue);
 }
@@ -76,7 +76,8 @@ const LoadedSound* SdlCuePlayer::open(Cue cue)
 
 void SdlCuePlayer::play(Cue cue)
 {
-    // Opened first, so that a sound decoded anew is decoded for the output's own driver.
+    // Opened first, so that a sound not decoded yet is decoded on the output itself rather
+    // than on a silent driver opened for it alone.
     if (!m_output.lost())
         m_output.open();
     const LoadedSound* sound = open(cue);
@@ -103,9 +104,9 @@ void SdlCuePlayer::stop(Cue cue)
     if (!m_opened[static_cast<std::size_t>(cue)] || !m_output.outputOpen())
         return;
     if (setup(cue).device == Device::Midi) {
-        // The fanfare is never stopped during a race; a stop of the music stream fades in
+        // The fanfare is never stopped during a race; a stop of the music fades in
         // SDL_mixer's steps, which is within a buffer or two.
-        m_output.mix([] { Mix_FadeOutMusic(static_cast<int>(kStopFadeSeconds * 1000)); });
+        m_output.fadeOutMusic(static_cast<int>(kStopFadeSeconds * 1000));
         return;
     }
     const int channel = mixerChannel(cue);
@@ -133,6 +134,13 @@ void SdlCuePlayer::stop(Cue cue)
         // Once the channel halts, the mixer hears of it and lets the output rest if nothing
         // else sounds.
         Mix_ExpireChannel(channel, kHaltAfterMs);
+    });
+}
+
+bool SdlCuePlayer::sounding(Cue cue)
+{
+    return m_output.mix([&] {
+        return setup(cue).device == Device::Midi ? m_output.musicPlaying() : Mix_Playing(mixerChannel(cue)) != 0;
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The cues on SDL2_mixer: the fanfare on the mixer's music stream, each WAV cue on the mixer
+// The cues on SDL2_mixer: the fanfare on the mixer's music, each WAV cue on the mixer
 // channel that belongs to it alone. Playing a cue opens its file (decoded once, and
 // reported once if it cannot be played), then starts it; stopping fades it out within 15 ms,
 // which is at once to the ear and ends it without a click.
@@ -28,6 +28,8 @@ public:
     // Waits until an output that is closing has closed, for code that looks at SDL_mixer's
     // state itself.
     void finishClosing() { m_output.finishClosing(); }
+    // Whether the cue sounds on the output.
+    bool sounding(Cue cue);
 
     // How far a stopping WAV cue has faded; written by stop() and read by the mixer's
     // audio thread in the effect that does the fading.

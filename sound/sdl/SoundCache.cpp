@@ -6,7 +6,6 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <dlfcn.h>
 
 #include <climits>
 #include <cstdint>
@@ -16,17 +15,6 @@
 namespace sound {
 
 namespace {
-
-// FluidSynth loads a soundfont in OpenMP threads, one per core, whose waiting spins every
-// core at full speed for as long as the load takes; one thread loads this soundfont as
-// fast at a third of the CPU time. The OpenMP runtime is already in the process (Qt's hash
-// library brings it), so its environment setting would come too late: ask it directly.
-void limitOpenMp()
-{
-    using SetNumThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetNumThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
-        set(1);
-}
 
 struct SoundData {
     std::size_t offset;
@@ -99,12 +87,10 @@ SoundCache::SoundCache(AudioOutput& output, Report report)
     : m_output(output)
     , m_report(std::move(report))
 {
-    m_output.beforeDriverQuits([this] { freeMusic(); });
 }
 
 SoundCache::~SoundCache()
 {
-    m_output.beforeDriverQuits({});
     clear();
 }
 
@@ -131,30 +117,26 @@ const LoadedSound* SoundCache::decode(Device device, const std::string& path)
     std::optional<std::string> problem = fileProblem(path);
     if (!problem)
         problem = device == Device::Midi ? midiProblem(path) : wavProblem(path, kSampleRate);
-    if (!problem && device == Device::Midi)
-        problem = m_output.midiProblem();
+    // The synthesiser has no instruments but the soundfont's.
+    const std::string font = device == Device::Midi ? soundFontBeside(path) : std::string();
     if (!problem && device == Device::Midi) {
-        // The synthesiser has no instruments but the soundfont's, and every MIDI load reads
-        // it afresh.
-        const std::string font = soundFontBeside(path);
         if (const auto fontProblem = fileProblem(font)) {
             report(font, *fontProblem + "; the music stays silent");
             return nullptr;
         }
-        Mix_SetSoundFonts(font.c_str());
-        limitOpenMp();
     }
     const std::optional<WavTruncation> truncation
         = !problem && device == Device::Wave ? wavTruncation(path) : std::nullopt;
-    if (!problem) {
-        if (device == Device::Midi) {
-            sound.music.reset(Mix_LoadMUS(path.c_str()));
-        } else {
-            playFromMapping(path, sound);
-            if (!sound.chunk)
-                sound.chunk = truncation ? loadTruncatedWav(path, *truncation) : ChunkPtr(Mix_LoadWAV(path.c_str()));
-        }
-        if (!sound.music && !sound.chunk)
+    if (!problem && device == Device::Midi) {
+        std::string why;
+        sound.music = MidiSynth::load(path, font, why);
+        if (!sound.music)
+            problem = why;
+    } else if (!problem) {
+        playFromMapping(path, sound);
+        if (!sound.chunk)
+            sound.chunk = truncation ? loadTruncatedWav(path, *truncation) : ChunkPtr(Mix_LoadWAV(path.c_str()));
+        if (!sound.chunk)
             problem = Mix_GetError();
     }
     if (problem) {
@@ -168,12 +150,11 @@ const LoadedSound* SoundCache::decode(Device device, const std::string& path)
 
 void SoundCache::clear()
 {
+    for (const auto& [path, sound] : m_sounds) {
+        if (sound.music)
+            m_output.dropMusic(sound.music.get());
+    }
     m_output.mix([this] { m_sounds.clear(); });
-}
-
-void SoundCache::freeMusic()
-{
-    std::erase_if(m_sounds, [](const auto& sound) { return sound.second.music != nullptr; });
 }
 
 } // namespace sound

@@ -14,6 +14,7 @@
 #include "sound/player/SoundPlayer.h"
 #include "sound/sdl/AudioOutput.h"
 #include "sound/sdl/MappedFile.h"
+#include "sound/sdl/MidiSynth.h"
 #include "sound/sdl/MixerObjects.h"
 
 #include <SDL_mixer.h>
@@ -25,14 +26,13 @@
 
 namespace sound {
 
-// A decoded sound. Each part is freed with it, which must come before SDL_mixer's decoders
-// quit (see AudioOutput).
+// A decoded sound: a wave's samples, or the synthesiser that plays a MIDI file.
 struct LoadedSound {
     // The file a wave cue plays from, mapped, when it needs no converting; the chunk's
     // samples lie in it, so it goes after the chunk.
     MappedFile mapping;
     ChunkPtr chunk;
-    MusicPtr music;
+    std::unique_ptr<MidiSynth> music;
 };
 
 class SoundCache {
@@ -54,8 +54,6 @@ private:
     // if it was never tried.
     std::optional<const LoadedSound*> loaded(const std::string& path) const;
     const LoadedSound* decode(Device device, const std::string& path);
-    // Frees the music, which is decoded again when it is next loaded.
-    void freeMusic();
 
     AudioOutput& m_output;
     Report m_report;

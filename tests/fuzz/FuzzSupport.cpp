@@ -80,8 +80,7 @@ void playCue(sound::Cue cue, const std::uint8_t* data, std::size_t size)
     player.prepare();
     const int before = g_mixedBuffers;
     player.play(cue);
-    const bool sounding = sound::setup(cue).device == sound::Device::Midi ? Mix_PlayingMusic() != 0
-                                                                          : Mix_Playing(sound::mixerChannel(cue)) != 0;
+    const bool sounding = player.sounding(cue);
     // A MIDI file is parsed as it starts to play, on the audio thread: wait for a few
     // buffers, or for a stuck audio thread no longer than a second.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);

@@ -281,7 +281,7 @@ TEST_F(MixerTest, TheFanfareLoadsAndPlaysWithoutAWordOnStderr)
     {
         sound::SdlCuePlayer player({folder.string(), reported.report()});
         player.play(sound::Cue::Fanfare);
-        EXPECT_NE(Mix_PlayingMusic(), 0);
+        EXPECT_TRUE(player.sounding(sound::Cue::Fanfare));
         // Its one note mixed, on the dummy output's real-time clock.
         SDL_Delay(300);
     }
@@ -296,7 +296,7 @@ TEST_F(MixerTest, AMissingSoundFontIsReportedOnceAndTheMusicStaysSilent)
     sound::SdlCuePlayer player({folder.string(), reported.report()});
     for (int i = 0; i < 2; ++i) {
         player.play(sound::Cue::Fanfare);
-        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        EXPECT_FALSE(player.sounding(sound::Cue::Fanfare));
     }
     EXPECT_THAT(reported.lines,
                 ElementsAre(sound::soundFontFile(folder.string()) + ": no such file; the music stays silent"));

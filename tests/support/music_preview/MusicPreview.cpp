@@ -28,7 +28,7 @@ std::vector<std::int16_t> readSamples(const std::string& path)
 } // namespace
 
 MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath, double seconds, int volume,
-                        const std::string& soundFont)
+                        const std::string& soundFont, int bufferFrames)
 {
     MusicRender result;
     // The environment wins over hints in SDL, and test runners set SDL_AUDIODRIVER.
@@ -40,7 +40,7 @@ MusicRender renderMusic(const std::string& midiPath, const std::string& rawPath,
         return result;
     }
     Mix_SetSoundFonts(soundFont.c_str());
-    if ((Mix_Init(MIX_INIT_MID) & MIX_INIT_MID) == 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if ((Mix_Init(MIX_INIT_MID) & MIX_INIT_MID) == 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, bufferFrames) != 0) {
         result.error = Mix_GetError();
         Mix_Quit();
         SDL_Quit();
