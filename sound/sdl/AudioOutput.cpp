@@ -414,14 +414,17 @@ void AudioOutput::takeUp()
     rest();
 }
 
-void AudioOutput::playChunk(int channel, Mix_Chunk* chunk, int volume)
+void AudioOutput::playChunk(int channel, Mix_Chunk* chunk, int volume, bool fromMapping)
 {
     m_playing[channel] = {chunk, nullptr, volume, Clock::now()};
     if (m_lost || !open())
         return;
     mix([&] {
         Mix_Volume(channel, volume);
-        Mix_PlayChannel(channel, chunk, 0);
+        holdWhile([&] {
+            if (Mix_PlayChannel(channel, chunk, 0) == channel && fromMapping)
+                m_playedPages[channel].follow(channel, chunk);
+        });
         // A rest taken up before is no longer on the channel.
         m_takenUp.erase(channel);
     });

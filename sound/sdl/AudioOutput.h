@@ -26,6 +26,7 @@
 #include "sound/sdl/MidiSynth.h"
 #include "sound/sdl/MixerObjects.h"
 #include "sound/sdl/PeakLimiter.h"
+#include "sound/sdl/PlayedPages.h"
 
 #include <SDL_mixer.h>
 
@@ -70,8 +71,9 @@ public:
 
     // Starts a decoded wave on its channel, or the music, at a volume of SDL_mixer's, opening
     // the output if it is closed. While the output is lost they start where they would be
-    // once it is back.
-    void playChunk(int channel, Mix_Chunk* chunk, int volume);
+    // once it is back. A wave that plays from a mapping of its file lets go of what it has
+    // played as it goes (see PlayedPages).
+    void playChunk(int channel, Mix_Chunk* chunk, int volume, bool fromMapping);
     void playMusic(MidiSynth* music, int volume);
     // The cue on the channel (or the music) is stopping: it is not to be taken up again
     // when a lost output comes back.
@@ -202,6 +204,8 @@ private:
     MidiSynth* m_hooked = nullptr;
     // The rest of a wave taken up again, playing from inside the sound's own samples.
     std::map<int, ChunkPtr> m_takenUp;
+    // What each channel playing from a mapping has played; the mixer's effects refer to them.
+    std::map<int, PlayedPages> m_playedPages;
     bool m_lost = false;
     // Set by the audio thread once it has found the device dead and told the main thread.
     std::atomic<bool> m_lossTold = false;

@@ -87,7 +87,7 @@ void SdlCuePlayer::play(Cue cue)
     if (setup(cue).device == Device::Midi)
         m_output.playMusic(sound->music.get(), setup(cue).volume);
     else
-        m_output.playChunk(mixerChannel(cue), sound->chunk.get(), setup(cue).volume);
+        m_output.playChunk(mixerChannel(cue), sound->chunk.get(), setup(cue).volume, bool(sound->mapping));
     m_output.expectMore(true);
     m_output.wake();
 }

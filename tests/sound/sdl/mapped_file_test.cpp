@@ -5,6 +5,7 @@
 
 #include "sound/sdl/MappedFile.h"
 #include "support/ChildOutput.h"
+#include "support/ResidentSize.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -444,31 +445,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"empty", [](const fs::path& f) { writeFile(f / "SE/gate2.wav", ""); }, "SE/gate2.wav", "empty file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The resident size of the mappings in [begin, end), as /proc/self/smaps gives each: its
-// range on a line of its own, its resident size on a later line "Rss: <n> kB".
-std::size_t residentKb(const void* begin, std::size_t size)
-{
-    const auto from = reinterpret_cast<std::uintptr_t>(begin);
-    std::ifstream smaps("/proc/self/smaps");
-    std::size_t kb = 0;
-    bool inside = false;
-    for (std::string line; std::getline(smaps, line);) {
-        std::uintptr_t low = 0;
-        std::uintptr_t high = 0;
-        char dash = 0;
-        std::istringstream fields(line);
-        if (fields >> std::hex >> low >> dash >> high && dash == '-') {
-            inside = low >= from && high <= from + size + kPage - 1;
-            continue;
-        }
-        std::string key;
-        std::istringstream words(line);
-        std::size_t value = 0;
-        if (inside && words >> key >> value && key == "Rss:")
-            kb += value;
-    }
-    return kb;
-}
+using testing_support::residentKb;
 
 // A file just written whole is in the page cache, where the kernel may hold it in large
 // folios, each many pages: a read of one page must not make the whole folio resident.

@@ -7,6 +7,7 @@
 #include "sound/sdl/SoundCache.h"
 #include "support/Fakes.h"
 #include "support/NoAudioDriver.h"
+#include "support/ResidentSize.h"
 #include "support/WavFile.h"
 
 #include <SDL.h>
@@ -371,6 +372,39 @@ TEST_F(MixerTest, AWaveCutShortInPlaceWhileItPlaysFallsSilentWhereItsSoundWent)
     EXPECT_EQ(played.find_first_not_of('\0', kept - header), std::string::npos) << "the part cut off";
     EXPECT_TRUE(sounding(sound::Cue::Hoofbeats));
     player.close();
+    EXPECT_TRUE(reported.lines.empty());
+}
+
+// A wave playing from its file lets go of the pages it has played as it goes, which stay
+// resident otherwise until the file is unmapped; what it let go still reads as the file has
+// it. Through SDL's disk driver as fast as it mixes (SDL 2 reads SDL_DISKAUDIODELAY, SDL 3
+// under sdl2-compat SDL_AUDIO_DISK_TIMESCALE), into nothing.
+TEST_F(MixerTest, AWaveFromItsFileLetsGoOfWhatItHasPlayed)
+{
+    const std::string samples = randomBytes(4 * 4 * 44100);
+    writeBytes(fileOf(sound::Cue::Hoofbeats),
+               testing_support::pcmWav(2, static_cast<std::uint32_t>(samples.size()), samples));
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    setenv("SDL_AUDIO_DISK_TIMESCALE", "0", 1);
+    {
+        sound::AudioOutput output(reported.report());
+        sound::SoundCache sounds(output, reported.report());
+        const sound::LoadedSound* loaded = sounds.load(sound::Device::Wave, fileOf(sound::Cue::Hoofbeats).string());
+        ASSERT_TRUE(loaded && loaded->mapping);
+        const sound::MappedFile& file = loaded->mapping;
+        output.playChunk(sound::mixerChannel(sound::Cue::Hoofbeats), loaded->chunk.get(), 112, true);
+        output.wake();
+        for (int waited = 0; waited < 5000 && sounding(sound::Cue::Hoofbeats); waited += 5)
+            SDL_Delay(5);
+        ASSERT_FALSE(sounding(sound::Cue::Hoofbeats));
+        // At most the last stretch not yet let go, and what the kernel maps around a read.
+        EXPECT_LT(testing_support::residentKb(file.data(), file.size()), 256u) << "of " << file.size() / 1024 << " KB";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(loaded->chunk->abuf), loaded->chunk->alen), samples);
+        output.close();
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_TRUE(reported.lines.empty());
 }
 
