@@ -378,14 +378,14 @@ TEST_F(MixerTest, AWaveCutShortInPlaceWhileItPlaysFallsSilentWhereItsSoundWent)
 // A wave playing from its file lets go of the pages it has played as it goes, which stay
 // resident otherwise until the file is unmapped; what it let go still reads as the file has
 // it. Through SDL's disk driver as fast as it mixes (SDL 2 reads SDL_DISKAUDIODELAY, SDL 3
-// under sdl2-compat SDL_AUDIO_DISK_TIMESCALE), into nothing.
+// under sdl2-compat SDL_AUDIO_DISK_TIMESCALE), into a file: SDL 2.32 refuses /dev/null.
 TEST_F(MixerTest, AWaveFromItsFileLetsGoOfWhatItHasPlayed)
 {
     const std::string samples = randomBytes(4 * 4 * 44100);
     writeBytes(fileOf(sound::Cue::Hoofbeats),
                testing_support::pcmWav(2, static_cast<std::uint32_t>(samples.size()), samples));
     setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    setenv("SDL_DISKAUDIOFILE", (folder / "mixed.raw").c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     setenv("SDL_AUDIO_DISK_TIMESCALE", "0", 1);
     {
@@ -405,7 +405,7 @@ TEST_F(MixerTest, AWaveFromItsFileLetsGoOfWhatItHasPlayed)
         output.close();
     }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    EXPECT_TRUE(reported.lines.empty());
+    EXPECT_THAT(reported.lines, ElementsAre());
 }
 
 // The gate bangs while the hoofbeats start, and the cheer joins them: each on a channel of
