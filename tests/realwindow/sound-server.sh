@@ -14,6 +14,7 @@
 #                               outputs from then on goes into <file>, whose first frame
 #                               sound_server_started then tells
 #   stop_sound_server           stops the server; the recording is then complete
+#   first_sound <file>          the first moment of a recording louder than silence
 #
 # The server's one sink writes its output into a pipe, clocked by the system clock. A null
 # sink's monitor would do as well in principle, but parec drops the stretches where nothing
@@ -142,3 +143,21 @@ stop_sound_server() {
 
 # The server goes down before lib.sh's cleanup removes the test's folder.
 trap 'stop_sound_server; stop_server; cleanup' EXIT
+
+# The first moment in the raw recording $1 (44.1 kHz s16le stereo) whose 10 ms are louder
+# than silence, in seconds from its start; "none" if it has none.
+first_sound() { # recording
+    python3 - "$1" <<'EOF'
+import array, math, sys
+raw = open(sys.argv[1], "rb").read()
+samples = array.array("h")
+samples.frombytes(raw[: len(raw) // 4 * 4])
+window = 441 * 2
+for at in range(0, len(samples) - window, window):
+    if math.sqrt(sum(s * s for s in samples[at : at + window]) / window) / 32768 > 0.005:
+        print(f"{at / 2 / 44100:.3f}")
+        break
+else:
+    print("none")
+EOF
+}

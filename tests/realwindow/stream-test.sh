@@ -5,7 +5,8 @@
 # is "game" to PulseAudio and "Game" to PipeWire, whose roles are capitalised. Then on each
 # server a race whose server ends and starts again while the runners gallop, as a desktop's
 # audio service restarts: the race runs on to its verdict, and the server's recording has the
-# race's sound again within a second of the restart.
+# race's sound again within a second of the restart (fanfare-restart-test.sh does the same
+# in the fanfare).
 #
 #   stream-test.sh <horserace binary> <application id> [servers: pulseaudio, pipewire and
 #                  pipewire-alone unless named; see servers.sh]
@@ -52,24 +53,6 @@ for kind in "${kinds[@]}"; do
     stop_server
 done
 
-# The first moment in the raw recording $1 (44.1 kHz s16le stereo) whose 10 ms are louder
-# than silence, in seconds from its start; "none" if it has none.
-first_sound() { # recording
-    python3 - "$1" <<'EOF'
-import array, math, sys
-raw = open(sys.argv[1], "rb").read()
-samples = array.array("h")
-samples.frombytes(raw[: len(raw) // 4 * 4])
-window = 441 * 2
-for at in range(0, len(samples) - window, window):
-    if math.sqrt(sum(s * s for s in samples[at : at + window]) / window) / 32768 > 0.005:
-        print(f"{at / 2 / 44100:.3f}")
-        break
-else:
-    print("none")
-EOF
-}
-
 # The servers above pointed these into their own folders, gone with them.
 export XDG_RUNTIME_DIR=$work/runtime
 unset PULSE_RUNTIME_PATH
@@ -95,3 +78,4 @@ for kind in "${kinds[@]}"; do
     export XDG_RUNTIME_DIR=$work/runtime
     unset PULSE_RUNTIME_PATH
 done
+
