@@ -4,8 +4,8 @@
 // music would play it, with a synthesiser sized for the game's fanfare.
 //
 // SDL_mixer has no say in the synthesiser's polyphony, and FluidSynth's default of 256 voices
-// sets aside room for all of them with every synthesiser; the fanfare never needs a fifth of
-// that. Everything else is as SDL_mixer does it, so that the samples are the same: its
+// sets aside room for all of them with every synthesiser, far more than the fanfare ever
+// sounds at once. Everything else is as SDL_mixer does it, so that the samples are the same: its
 // settings (FluidSynth's defaults at the output's rate), its file player, its volume as the
 // synthesiser's gain, rendering in blocks of the output's buffer, its fade in steps of a
 // buffer, and its end, once the player has played the file's last event. The synthesiser is

@@ -7,7 +7,7 @@ namespace sound {
 
 namespace {
 
-// Pages are let go a run at a time: one system call every few tenths of a second of sound.
+// Pages are let go a run at a time rather than one system call a buffer.
 constexpr std::size_t kLetGoEvery = 64 * 1024;
 
 } // namespace
