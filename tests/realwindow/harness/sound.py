@@ -257,9 +257,9 @@ class SoundServer:
     def sink_suspended(self):
         return self.sink_state() == "suspended"
 
-    def wait_settled(self, seconds, what):
-        """Waits until the sink has stayed suspended for `seconds`: the server settles for a
-        moment after suspending."""
+    def wait_settled(self, seconds, what, within=None, must=True):
+        """Waits until the sink has stayed suspended for `seconds` (for at most `within`, ten
+        seconds more unless told): the server settles for a moment after suspending."""
         since = [None]
 
         def settled():
@@ -268,7 +268,7 @@ class SoundServer:
                 return False
             since[0] = since[0] or now()
             return now() - since[0] >= seconds
-        wait_for(10 + seconds, what, settled)
+        return wait_for(10 + seconds if within is None else within, what, settled, must=must)
 
     def _counters(self):
         """Context switches (voluntary and not) and CPU nanoseconds of every thread of the
