@@ -4,8 +4,6 @@
 # metainfo, and that the program started through the launcher finds its sounds.
 #
 #   install-test.sh <build dir>
-# The real-window helpers' work folder is their own, in the subshell that runs the program.
-# shellcheck disable=SC2031
 set -euo pipefail
 
 build=$1
@@ -145,15 +143,10 @@ ok "metainfo checked (release $version)"
 export SDL_AUDIODRIVER=dummy
 
 # Runs a program in an X server of its own until it has loaded its sounds, then ends it;
-# what it printed goes into a file. The sounds are loaded just after the first frame, and
-# the program answers a click only once they are: by then it has said all it had to say.
-# In a subshell, with the real-window tests' helpers, which fail it with what went wrong;
-# called as a condition, so each step's failure is passed on by hand.
+# what it printed goes into a file (until-ready.py, on the real-window tests' harness, which
+# says what went wrong when it fails).
 run_until_ready() { # program output-file
-    (
-        source "$(dirname "$0")/../realwindow/lib.sh"
-        start_xvfb && start_game "$1" && wait_answering 1 && stop_game && cp "$work/game.log" "$2"
-    )
+    "$(dirname "$0")/until-ready.py" "$1" "$2"
 }
 
 # The same program and its sound module alone in a folder must complain, or the clean run
