@@ -13,7 +13,7 @@ has the race's sound again within a second of the restart.
 
 import sys
 
-from harness.core import fail, now, ok, run, wait_for
+from harness.core import fail, ok, run, wait_for
 from harness.game import Game
 from harness.sound import SoundServer
 from harness.x11 import Xvfb
@@ -58,9 +58,13 @@ def main(test, binary, app_id, *kinds):
         game.click("start")
         game.wait_fanfare()
         game.wait_gate_open()
-        # The hoofbeats sound from the gate to the finish, some six seconds on: the server
-        # goes down once the recording holds a second and a half of them.
-        wait_for(5, "a second and a half of the race recorded", server.recording.reaches, now() + 1.5)
+        # The hoofbeats sound from the gate to the finish, some six seconds on: the server goes
+        # down once the recording has them, early in the race, so that a server slow to come
+        # back on a busy machine still has the runners to be heard.
+        recording = server.recording
+        gate = recording.seconds()
+        wait_for(5, "the race heard in the recording after the gate opened",
+                 lambda: (recording.level_in(gate, recording.seconds()) or 0) > 0.005)
         server.restart(recording=test.path("after.raw"))
         game.answer_race()
         ok("the race ran on to its verdict")

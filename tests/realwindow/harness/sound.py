@@ -89,8 +89,14 @@ class Recording:
     def level(self, start, end):
         """RMS of the recording between two moments on the tests' clock, of full scale 1; None
         where it holds nothing of them."""
+        return self.level_in(start - self.started, end - self.started)
+
+    def level_in(self, first, last):
+        """RMS between two places in the recording (seconds from its start, as seconds() gives
+        them), of full scale 1; None where it holds nothing of them. What the recording held at
+        a moment was all output before it, however the recorder kept up."""
         samples = np.fromfile(self.path, "<i2")
-        first, last = (max(0, round((t - self.started) * RATE) * 2) for t in (start, end))
+        first, last = (max(0, round(t * RATE) * 2) for t in (first, last))
         part = samples[first:last].astype(np.float64) / 32768
         return float(np.sqrt(np.mean(part * part))) if len(part) else None
 
@@ -214,7 +220,8 @@ class SoundServer:
         self.recorder = self.test.start(
             ["pw-record", *raw, "--target", "game", "-P", "{ stream.capture.sink = true }", "--rate", str(RATE),
              "--channels", "2", "--format", "s16", "-"],
-            stdout=open(self.recording.path, "wb"), stderr=open(self.test.path(log, "recorder.log"), "ab"))
+            stdout=open(self.recording.path, "wb"), stderr=open(self.test.path(log, "recorder.log"), "ab"),
+            preexec_fn=_keep_up)
         # The recorder records once WirePlumber has linked it to the sink; on a busy machine
         # that has once taken over 10 s.
         wait_for(30, "the recording of PipeWire's sink", lambda: self.recording.seconds() > 0)
@@ -387,7 +394,10 @@ class SoundServer:
         if self.kind == "pulseaudio":
             # The pipe sink closes the pipe as the server ends: the copy finishes by itself.
             self._kill()
-            self.recorder.wait(5)
+            try:
+                self.recorder.wait(5)
+            except subprocess.TimeoutExpired:
+                pass
         self.test.stop(self.recorder)
         self.recorder = None
 
@@ -402,6 +412,22 @@ class SoundServer:
             else:
                 self.test.env[name] = value
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def _keep_up():
+    """Runs the recorder ahead of ordinary work where the system lets it. pw-record takes each
+    buffer of the sink's monitor and writes it out on its main thread, which PipeWire leaves at
+    normal priority; on a busy machine that thread came too late for one buffer after another,
+    and the recording fell further and further behind the sink, which put every moment looked
+    up in it by the clock too late. Without the right to real time, a raised priority (as
+    PipeWire gives its own main threads) keeps up with most of that."""
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(10))
+    except OSError:
+        try:
+            os.setpriority(os.PRIO_PROCESS, 0, -11)
+        except OSError:
+            pass
 
 
 def _props(o):
