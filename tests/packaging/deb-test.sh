@@ -8,7 +8,7 @@
 # behind.
 #
 #   deb-test.sh <folder with the .deb> <race script>
-# The race script is tests/realwindow/keyboard-test.sh, run on the installed command.
+# The race script is tests/realwindow/keyboard_test.py, run on the installed command.
 # VERSION is the version the package must carry; the source package and the build tree are
 # where scripts/package leaves them, in the folder's deb/.
 set -euo pipefail

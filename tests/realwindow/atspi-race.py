@@ -294,12 +294,25 @@ expect_states(quit_button, "Quit racing", lacks=("showing",))
 ok("the runners' places follow them across the track; no button shows")
 
 
+# A message box is asked about over the bus, and one that has just closed is gone from it
+# between two questions, and from then on answers none ("No such object path"): what a box
+# says is read in one go, and a box that cannot answer it all is not on the screen.
+class Box:
+    def __init__(self, window):
+        self.window = window
+        self.role = window.getRole()
+        self.role_name = window.getRoleName()
+        self.description = window.description
+        self.text = box_text(window)
+        self.button = box_button(window)
+        self.button_name = self.button.name if self.button is not None else None
+
+
 def message_box():
     for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != "horserace":
-            continue
-        # A box that has just closed may be gone from the bus between two questions.
         try:
+            if app is None or app.name != "horserace":
+                continue
             windows = children(app)
         except GLib.GError:
             continue
@@ -307,10 +320,20 @@ def message_box():
             try:
                 if window is not None and window.name == "競馬予想" and window.getRole() != pyatspi.ROLE_FRAME \
                         and "showing" in states(window):
-                    return window
+                    return Box(window)
             except GLib.GError:
                 continue
     return None
+
+
+def box_gone(box):
+    """Whether the box has closed, asked of the box itself: a look through the application's
+    windows that fails half-way finds no box while this one is still there."""
+    try:
+        got = states(box.window)
+    except GLib.GError:
+        return True
+    return "defunct" in got or "showing" not in got
 
 
 def box_text(box):
@@ -325,20 +348,21 @@ def box_button(box):
         for g in children(c):
             if g.getRole() == pyatspi.ROLE_PUSH_BUTTON:
                 return g
-    fail("the message has no button")
+    return None
 
 
 def answer(box, said_after=""):
-    text = box_text(box)
-    ok_button = box_button(box)
-    say(f"message ({box.getRoleName()}): {text!r}, read as {box.description!r}, button {ok_button.name!r}")
+    text = box.text
+    if box.button is None:
+        fail("the message has no button")
+    say(f"message ({box.role_name}): {text!r}, read as {box.description!r}, button {box.button_name!r}")
     # A message, not a warning, read whole: its text, then what the game adds after it.
-    if box.getRole() != pyatspi.ROLE_DIALOG:
-        fail(f"the message {text!r} is a {box.getRoleName()}, not a dialog")
+    if box.role != pyatspi.ROLE_DIALOG:
+        fail(f"the message {text!r} is a {box.role_name}, not a dialog")
     if not box.description.startswith(text.rstrip("。")) or not box.description.endswith(said_after):
         fail(f"the message {text!r} is read as {box.description!r}")
-    press(ok_button)
-    wait_for(lambda: message_box() is None or message_box() != box, 5, f"the message {text!r} closing")
+    press(box.button)
+    wait_for(lambda: box_gone(box), 5, f"the message {text!r} closing")
     return text
 
 

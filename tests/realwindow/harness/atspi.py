@@ -1,0 +1,60 @@
+"""A D-Bus session of the test's own with its accessibility bus, for the tests that read the
+game as a screen reader does, and Qt's bridge always on.
+
+    xvfb = Xvfb.start(test)
+    AtspiBus.start(test)                  # after the X server: the buses are given its display
+    game = Game.start(test, xvfb, binary)
+
+Every client started after it (the game, a reader, Orca) is on that session: its address is
+in the test's environment. The accessibility bus and its registry are started by the session
+bus on first use, and end with it when the test ends.
+"""
+
+import os
+import signal
+
+from .core import fail, print_log, wait_for
+
+
+class AtspiBus:
+    def __init__(self, test, process, address):
+        self.test = test
+        self.process = process
+        self.address = address
+
+    @classmethod
+    def start(cls, test):
+        """Starts the session bus, has it start the accessibility bus, and waits until that
+        answers. Call it after Xvfb.start."""
+        read, write = os.pipe()
+        # A bus of the test's own, never the desktop's of whoever runs the tests: the game, its
+        # registry and the readers all find one another on it, and nothing else does.
+        process = test.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                              f"--address=unix:path={test.path('session-bus')}", f"--print-address={write}"],
+                             log="dbus.log", pass_fds=(write,), stop=signal.SIGTERM)
+        os.close(write)
+        with os.fdopen(read) as printed:
+            address = printed.readline().strip()
+        if not address:
+            print_log(test.path("dbus.log"), "dbus")
+            fail("the session bus starting: it wrote no address")
+        test.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        test.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        # Python's GTK bindings must not try to register the reader itself as an application.
+        test.env["NO_AT_BRIDGE"] = "1"
+        bus = cls(test, process, address)
+        test.on_failure(bus.report)
+        # The bus and its registry are started by the session bus, with its environment but
+        # for what this adds: the test's display and runtime folder.
+        test.output(["dbus-update-activation-environment", "DISPLAY", "XDG_RUNTIME_DIR"])
+        wait_for(20, "the accessibility bus answering", bus.answers)
+        return bus
+
+    def answers(self):
+        if self.process.poll() is not None:
+            fail("the session bus ended at start")
+        return self.test.succeeds(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                   "/org/a11y/bus", "org.a11y.Bus.GetAddress"])
+
+    def report(self):
+        print_log(self.test.path("dbus.log"), "dbus")
