@@ -10,14 +10,14 @@ is sent.
 "return" presses Start with Return, answers the messages with Return and Space, and Quit
 with keypad Enter; "enter" the other way round, with Escape for the first message.
 "listen" has a screen reader's listener hear the race through AT-SPI (atspi-listen.py), on
-a D-Bus session of the test's own, and checks what it was told.
+the test's own D-Bus session with an accessibility bus, and checks what it was told.
 """
 
 import fnmatch
 import os
 import sys
 
-from harness.atspi import AtspiBus
+from harness.atspi import AtspiBus, SessionBus
 from harness.core import fail, now, ok, print_log, run, wait_for
 from harness.game import Game
 from harness.wm import Openbox, press
@@ -98,8 +98,12 @@ def main(test, binary, how, shots=None, listen=None):
 
     xvfb = Xvfb.start(test)
     wm = Openbox.start(test, xvfb)
+    # The game waits for the session bus before it shows its window: without a listener it is
+    # given one of its own all the same, never that of whoever runs the tests.
     if listen:
         AtspiBus.start(test)
+    else:
+        SessionBus.start(test)
     game = Game.start(test, xvfb, binary)
     layout = game.layout
     heard_log = test.path("heard.log")
