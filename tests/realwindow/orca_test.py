@@ -73,7 +73,9 @@ def main(test, binary, spoken_copy=None):
     game = Game.start(test, xvfb, binary)
     title = game.layout.title
     wm.wait_active(game.window, 10)
-    wait_for(10, "Orca reading Start at launch", orca.said_since, 0, "スタート")
+    # Start itself, its name and role: Orca 48 and 51 read the rules, which name Start, with
+    # the window, and a key pressed before Orca has gone on to the button cuts it off.
+    wait_for(10, "Orca reading Start at launch", orca.said_starting_since, 0, "スタート ")
 
     def press_and_hear(key, text, what):
         """Presses a key and waits until Orca says what it leads to."""
