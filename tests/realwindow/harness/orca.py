@@ -76,11 +76,18 @@ class Orca:
         return re.search(r"ORCA: Starting (registry|Atspi main event loop)", self.text()) is not None
 
     def stop(self):
+        # Orca asked to leave with SIGTERM is still there seconds later, and so is its terminal,
+        # which then gives it two more before it ends; the test has heard all it wanted of it,
+        # and its terminal ends by itself once Orca has gone.
         if self.pid is not None:
             try:
-                os.kill(self.pid, signal.SIGTERM)
+                os.kill(self.pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
 
     def report(self):
         # What Orca had said by then, and the end of its debug log: what it was doing when the
