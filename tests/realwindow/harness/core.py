@@ -78,6 +78,10 @@ class Test:
         # under a UTF-8 locale; a bare machine sets none.
         self.env["LC_ALL"] = "C.UTF-8"
         self.env["XDG_RUNTIME_DIR"] = self.runtime
+        # Nothing of the caller's desktop: a test that wants a session bus starts its own
+        # (atspi.py). The game's accessibility bridge waits on the main thread for a bus it is
+        # pointed at, and one that has gone would hold the window back.
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
 
     def path(self, *names):
         return os.path.join(self.work, *names)

@@ -56,7 +56,7 @@ class Game:
         that ends instead fails the test at once, with what it printed."""
         # A crash leaves a core in the game's folder, where the system writes cores there.
         self.process = self.test.start([self.binary], log="game.log", env=env, cwd=self.folder,
-                                       preexec_fn=_allow_core, stop=signal.SIGKILL)
+                                       preexec_fn=allow_core, stop=signal.SIGKILL)
         self.window = None
         if not wait:
             return
@@ -244,6 +244,7 @@ class Game:
         return sorted(fonts)
 
 
-def _allow_core():
+def allow_core():
+    """Lets a crash leave a core, as far as the system allows, for the failure's report."""
     _, most = resource.getrlimit(resource.RLIMIT_CORE)
     resource.setrlimit(resource.RLIMIT_CORE, (most, most))

@@ -17,7 +17,7 @@ import stat
 import sys
 
 from .core import fail, print_log, wait_for
-from .game import Game, _allow_core
+from .game import Game, allow_core
 from .layout import Layout
 
 # What the desktop shell draws where no window is: a colour of its own, as the X server's
@@ -126,7 +126,7 @@ class WaylandGame(Game):
         environment = {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": self.weston.socket,
                        "WAYLAND_DEBUG": "client"}
         environment.update(env or {})
-        self.process = self.test.start([self.binary], env=environment, cwd=self.folder, preexec_fn=_allow_core,
+        self.process = self.test.start([self.binary], env=environment, cwd=self.folder, preexec_fn=allow_core,
                                        stop=signal.SIGKILL, stdout=open(self.log, "ab"),
                                        stderr=open(self.protocol, "ab"))
         if not wait:
