@@ -31,9 +31,7 @@ def main(test, binary, runner="7"):
     wait_for(120, "the race through the accessibility tree ending", lambda: race.poll() is not None)
     if race.returncode != 0:
         fail("the race through the accessibility tree")
-    status = game.wait_exit(5)
-    if status != 0:
-        fail(f"Quit ended the program with status {status}")
+    game.expect_ended_by("Quit")
     ok("the game ended with status 0")
 
 

@@ -45,7 +45,7 @@ def main(test, binary, *kinds):
         ok(f"the fanfare came back {back:.3f} s after the server restarted")
         game.answer_race()
         game.click("quit")
-        game.wait_exit(5)
+        game.expect_ended_by("Quit")
         server.stop()
 
 

@@ -169,9 +169,7 @@ def main(test, binary, how, shots=None, listen=None):
     wait_for(5, "Quit shown", lambda: not buttons.place_shows(field))
     buttons.wait_frame("Quit taking the focus as it appears", "quit")
     press(xvfb, quit_key)
-    status = game.wait_exit(5)
-    if status != 0:
-        fail(f"Quit ended the program with status {status}")
+    game.expect_ended_by("Quit")
     ok(f"{quit_key} pressed Quit")
 
     if listen:

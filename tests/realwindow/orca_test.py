@@ -148,9 +148,7 @@ def main(test, binary, spoken_copy=None):
         wait_for(10, "Orca reading Quit where it has moved its focus unsaid",
                  orca.said_starting_since, before, "終了 ")
     xvfb.key("Return")
-    status = game.wait_exit(5)
-    if status != 0:
-        fail(f"Quit ended the program with status {status}")
+    game.expect_ended_by("Quit")
     ok("a whole race played by keyboard with Orca reading it")
 
     spoken = orca.spoken()

@@ -130,9 +130,7 @@ def main(test, binary, kind):
     expect_resting("after the verdict")
 
     game.click("quit")
-    status = game.wait_exit(5)
-    if status != 0:
-        fail(f"Quit ended the program with status {status}")
+    game.expect_ended_by("Quit")
     printed = game.printed()
     if printed:
         fail(f"the game printed: {printed}")

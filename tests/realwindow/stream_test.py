@@ -75,7 +75,7 @@ def main(test, binary, app_id, *kinds):
             fail(f"the sound came back {back:.3f} s after the restart")
         ok(f"the sound came back {back:.3f} s after the server restarted")
         game.click("quit")
-        game.wait_exit(5)
+        game.expect_ended_by("Quit")
         server.stop()
 
 

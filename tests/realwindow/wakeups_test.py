@@ -101,9 +101,7 @@ def main(test, binary):
     expect_asleep(game, "finished, after the verdict")
 
     game.click("quit")
-    status = game.wait_exit(5)
-    if status != 0:
-        fail(f"Quit ended the program with status {status}")
+    game.expect_ended_by("Quit")
 
 
 if __name__ == "__main__":

@@ -156,9 +156,7 @@ def main(test, binary, app_id, shots=None):
     wait_for(5, "the focused Quit's frame", xvfb.shows, *frame_point(layout, "quit", corner), text)
     xvfb.shoot("wayland-finished", shots)
     xvfb.key("Return")
-    status = game.wait_exit(5)
-    if status != 0:
-        fail(f"Return on Quit ended the program with status {status}")
+    game.expect_ended_by("Return on Quit")
     ok("Return on the focused Quit ends the program on Wayland")
 
 

@@ -104,9 +104,7 @@ def main(test, binary, shots=None, kind="pulseaudio"):
     # The silence after the finish is checked in the recording; it must reach that far.
     wait_for(5, "the recording past the finish", recording.reaches, finish + 1.5)
     game.click("quit")
-    status = game.wait_exit(5)
-    if status != 0:
-        fail(f"Quit ended the program with status {status}")
+    game.expect_ended_by("Quit")
     ok("Quit ends the program with status 0")
 
     # The recording, now that it is complete.

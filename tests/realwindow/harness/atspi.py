@@ -14,7 +14,6 @@ game connects to the session bus before it shows its window, and waits for it, a
 of whoever runs the tests may answer late or not at all.
 """
 
-import os
 import signal
 
 from .core import fail, print_log, wait_for
@@ -29,16 +28,9 @@ class SessionBus:
     @classmethod
     def start(cls, test):
         """Starts a session bus and puts its address in the test's environment."""
-        read, write = os.pipe()
-        process = test.start(["dbus-daemon", "--session", "--nofork", "--nopidfile",
-                              f"--address=unix:path={test.path('session-bus')}", f"--print-address={write}"],
-                             log="dbus.log", pass_fds=(write,), stop=signal.SIGTERM)
-        os.close(write)
-        with os.fdopen(read) as printed:
-            address = printed.readline().strip()
-        if not address:
-            print_log(test.path("dbus.log"), "dbus")
-            fail("the session bus starting: it wrote no address")
+        process, address = test.start_telling(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={test.path('session-bus')}",
+             "--print-address={fd}"], "the session bus", log="dbus.log", stop=signal.SIGTERM)
         test.env["DBUS_SESSION_BUS_ADDRESS"] = address
         bus = cls(test, process, address)
         test.on_failure(bus.report)

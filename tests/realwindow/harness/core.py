@@ -101,6 +101,20 @@ class Test:
         self._processes.append((process, stop))
         return process
 
+    def start_telling(self, args, what, *, log, **popen):
+        """Starts a server that tells where it listens in one line written to a file
+        descriptor it is given, whose number goes where an argument holds "{fd}"; returns the
+        process and that line. Fails with the server's log if it tells nothing."""
+        read, write = os.pipe()
+        process = self.start([a.replace("{fd}", str(write)) for a in args], log=log, pass_fds=(write,), **popen)
+        os.close(write)
+        with os.fdopen(read) as told:
+            line = told.readline().strip()
+        if not line:
+            print_log(self.path(log), args[0])
+            fail(f"{what} starting: it told nothing")
+        return process, line
+
     def output(self, args, *, env=None, check=True, timeout=60, **run):
         """What a short command prints, in the test's environment; fails if it fails unless
         told check=False (then None)."""

@@ -101,6 +101,13 @@ class Game:
         wait_for(seconds, "the game ending", self.ended)
         return exit_status(self.process.returncode)
 
+    def expect_ended_by(self, what, seconds=5):
+        """Waits for the game to end after `what` (Quit, pressed somehow), which ends it with
+        status 0."""
+        status = self.wait_exit(seconds)
+        if status != 0:
+            fail(f"{what} ended the program with status {status}")
+
     def report(self):
         print_log(self.log, "game")
         if self.process is None:

@@ -87,18 +87,11 @@ class Xvfb:
     @classmethod
     def start(cls, test, *options):
         options = options or ("-screen", "0", "1280x1024x24")
-        read, write = os.pipe()
         # -noreset: by default the server resets when its last client leaves, and a client that
         # connects just then (openbox or the game right after the check that found the server
         # answering) is refused.
-        process = test.start(["Xvfb", "-displayfd", str(write), "-noreset", *options, "-nolisten", "tcp"],
-                             log="xvfb.log", pass_fds=(write,))
-        os.close(write)
-        with os.fdopen(read) as displayfd:
-            number = displayfd.readline().strip()
-        if not number:
-            print_log(test.path("xvfb.log"), "xvfb")
-            fail("Xvfb starting: it wrote no display")
+        process, number = test.start_telling(["Xvfb", "-displayfd", "{fd}", "-noreset", *options, "-nolisten", "tcp"],
+                                             "Xvfb", log="xvfb.log")
         display = f":{number}"
         test.env["DISPLAY"] = display
         xvfb = cls(test, process, display)
