@@ -1,12 +1,13 @@
 #include "sound/sdl/MidiSynth.h"
 
+#include "sound/sdl/FileChecks.h"
+
 #include <SDL_mixer.h>
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace sound {
 
@@ -40,10 +41,9 @@ constexpr int kMsPerFadeStep = static_cast<int>(kChunkFrames * 1000.0f / kSample
 std::unique_ptr<MidiSynth> MidiSynth::load(const std::string& midiPath, const std::string& soundFont,
                                            std::string& problem)
 {
-    std::ifstream in(midiPath, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        problem = "cannot be read";
+    const FileBytes file = readWholeFile(midiPath, static_cast<std::uint64_t>(INT_MAX));
+    if (file.problem) {
+        problem = *file.problem;
         return nullptr;
     }
     std::unique_ptr<MidiSynth> music(new MidiSynth);
@@ -65,7 +65,7 @@ std::unique_ptr<MidiSynth> MidiSynth::load(const std::string& midiPath, const st
         return nullptr;
     }
     music->m_player = new_fluid_player(music->m_synth);
-    if (!music->m_player || fluid_player_add_mem(music->m_player, bytes.data(), bytes.size()) != FLUID_OK) {
+    if (!music->m_player || fluid_player_add_mem(music->m_player, file.bytes.data(), file.bytes.size()) != FLUID_OK) {
         problem = "FluidSynth cannot take the file";
         return nullptr;
     }
